@@ -1,0 +1,4 @@
+#include "engine/Kelv.h"
+
+#include <QGuiApplication>
+#include <QScreen>
