@@ -17,6 +17,27 @@ bool onlyBlanks(const char *p, const char *end)
     }
     return true;
 }
+// Looks at the statements without running any, so that open() of an update leaves the bank untouched.
+// A statement that cannot be prepared yet (it may depend on an earlier one) leaves the decision to the run.
+bool lastStatementReturnsRows(sqlite3 *db, const char *p, const char *end)
+{
+    int columns = -1;
+    while (p < end && !onlyBlanks(p, end)) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return true;
+        }
+        p = tail;
+        if (stmt) {
+            columns = sqlite3_column_count(stmt);
+            sqlite3_finalize(stmt);
+        }
+    }
+    return columns != 0;
+}
+
 } // namespace
 
 Query::Query(Connection &connection) : m_connection(connection) {}
@@ -122,6 +143,8 @@ void Query::run(bool requireRows)
     const char *end = p + text.size();
     m_changes = 0;
     bool ranAny = false;
+    if (requireRows && !lastStatementReturnsRows(db, p, end))
+        throw DataError(QStringLiteral("Query does not return rows"));
 
     while (p < end && !onlyBlanks(p, end)) {
         sqlite3_stmt *stmt = nullptr;

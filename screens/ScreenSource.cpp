@@ -1,4 +1,0 @@
-#include "engine/Kelv.h"
-
-#include <QGuiApplication>
-#include <QScreen>
