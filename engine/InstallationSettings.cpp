@@ -11,12 +11,15 @@ namespace {
 const QString Section = QStringLiteral("installation");
 }
 
-QString InstallationSettings::fileName() { return QStringLiteral("installation.ini"); }
+QString InstallationSettings::fileName() {
+    return QStringLiteral("installation.ini");
+}
 
-InstallationSettings InstallationSettings::read() { return readFrom(TKelv::ProgramFolder() + fileName()); }
+InstallationSettings InstallationSettings::read() {
+    return readFrom(TKelv::ProgramFolder() + fileName());
+}
 
-InstallationSettings InstallationSettings::readFrom(const QString &path)
-{
+InstallationSettings InstallationSettings::readFrom(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw qv::Error(QStringLiteral("The installation settings file %1 cannot be read").arg(path));
@@ -33,8 +36,7 @@ InstallationSettings InstallationSettings::readFrom(const QString &path)
     return s;
 }
 
-void InstallationSettings::writeTo(const QString &path) const
-{
+void InstallationSettings::writeTo(const QString &path) const {
     QFile::remove(path);
     {
         // Create it private before any secret goes in.

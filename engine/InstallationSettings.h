@@ -5,15 +5,15 @@
 // The values fixed by the installation, read from its settings file in the program folder.
 // The bank key, the signing text and the update key are secrets: never log or show them.
 struct InstallationSettings {
-    QString bankKey;            // 30 characters; the bank's pages are encrypted with it
-    QString appTitle;           // product name, two blanks, "官网：" and the web address
-    QString flashDownloadPage;  // where the Flash engine can be had
-    QString updateHost;         // the update service's host, with scheme and port
-    QString updateNamespace;    // SOAP namespace of the update service
-    QString signingText;        // 17 characters, first part of the update request key
-    QString updateVerifyKey;    // Ed25519 public key (hex) that signs downloaded update files
+    QString bankKey;           // 30 characters; the bank's pages are encrypted with it
+    QString appTitle;          // product name, two blanks, "官网：" and the web address
+    QString flashDownloadPage; // where the Flash engine can be had
+    QString updateHost;        // the update service's host, with scheme and port
+    QString updateNamespace;   // SOAP namespace of the update service
+    QString signingText;       // 17 characters, first part of the update request key
+    QString updateVerifyKey;   // Ed25519 public key (hex) that signs downloaded update files
 
-    static QString fileName();  // "installation.ini"
+    static QString fileName(); // "installation.ini"
     // Reads the file beside the program at every call; a missing file raises qv::Error.
     static InstallationSettings read();
     static InstallationSettings readFrom(const QString &path);

@@ -9,18 +9,15 @@
 #include <QFileInfo>
 
 namespace {
-std::function<QSize()> &screenSource()
-{
+std::function<QSize()> &screenSource() {
     static std::function<QSize()> source;
     return source;
 }
-QSize &fixedScreen()
-{
+QSize &fixedScreen() {
     static QSize size;
     return size;
 }
-QString &fixedFolder()
-{
+QString &fixedFolder() {
     static QString folder;
     return folder;
 }
@@ -30,26 +27,23 @@ struct FitThresholds {
 };
 } // namespace
 
-QString TKelv::Md5Hex(const QString &text)
-{
+QString TKelv::Md5Hex(const QString &text) {
     return QString::fromLatin1(QCryptographicHash::hash(qv::os::toGbk(text), QCryptographicHash::Md5).toHex())
         .toUpper();
 }
 
-QString TKelv::Md5Chain(const QString &a, const QString &b, const QString &c)
-{
+QString TKelv::Md5Chain(const QString &a, const QString &b, const QString &c) {
     return Md5Hex(a + Md5Hex(b + c));
 }
 
-int TKelv::ScreenFit(int baseResolutionClass)
-{
+int TKelv::ScreenFit(int baseResolutionClass) {
     FitThresholds t{};
     if (baseResolutionClass == 1)
         t = {600, 800, 600, 1024};
     else if (baseResolutionClass == 2)
         t = {768, 1024, 900, 1280};
     else
-        return FitTooSmall;  // no thresholds exist for other classes; their callers never test it
+        return FitTooSmall; // no thresholds exist for other classes; their callers never test it
 
     QSize screen = fixedScreen();
     if (!screen.isValid() && screenSource())
@@ -69,18 +63,17 @@ int TKelv::ScreenFit(int baseResolutionClass)
     return w >= t.compactWidth ? FitCompact : FitFullScreen;
 }
 
-QString TKelv::ProgramFolder()
-{
+QString TKelv::ProgramFolder() {
     QString folder = fixedFolder();
     if (folder.isEmpty())
-        folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+        folder =
+            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
 }
 
-QStringList TKelv::Split(const QString &text, const QString &separator)
-{
+QStringList TKelv::Split(const QString &text, const QString &separator) {
     QStringList pieces;
     if (separator.isEmpty()) {
         pieces.append(text);
@@ -96,8 +89,16 @@ QStringList TKelv::Split(const QString &text, const QString &separator)
     return pieces;
 }
 
-void TKelv::KillProcessByExe(const QString &exeName) { qv::os::killProcessesByExe(exeName); }
+void TKelv::KillProcessByExe(const QString &exeName) {
+    qv::os::killProcessesByExe(exeName);
+}
 
-void TKelv::SetScreenSizeSource(std::function<QSize()> source) { screenSource() = std::move(source); }
-void TKelv::SetScreenSize(const QSize &size) { fixedScreen() = size; }
-void TKelv::SetProgramFolder(const QString &folder) { fixedFolder() = folder; }
+void TKelv::SetScreenSizeSource(std::function<QSize()> source) {
+    screenSource() = std::move(source);
+}
+void TKelv::SetScreenSize(const QSize &size) {
+    fixedScreen() = size;
+}
+void TKelv::SetProgramFolder(const QString &folder) {
+    fixedFolder() = folder;
+}

@@ -22,6 +22,6 @@ public:
 
     // Seams: the window layer supplies the primary screen's size; tests may fix a size or a folder.
     static void SetScreenSizeSource(std::function<QSize()> source);
-    static void SetScreenSize(const QSize &size);  // an invalid size returns to the source
-    static void SetProgramFolder(const QString &folder);  // empty returns to the executable's folder
+    static void SetScreenSize(const QSize &size);        // an invalid size returns to the source
+    static void SetProgramFolder(const QString &folder); // empty returns to the executable's folder
 };

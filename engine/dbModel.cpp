@@ -7,27 +7,22 @@
 
 TdbForm *dbForm = nullptr;
 
-TdbForm::TdbForm(QObject *parent) : QObject(parent)
-{
+TdbForm::TdbForm(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("dbForm"));
-    FormCreate();
 }
 
-void TdbForm::FormCreate()
-{
+void TdbForm::FormCreate() {
     UniConnection1.setDatabase(TKelv::ProgramFolder() + QStringLiteral("eQuorDB.db"));
     UniConnection1.setEncryptionKey(InstallationSettings::read().bankKey);
 }
 
-void TdbCtl::RunStatement(qv::data::Query &query, const QString &sql)
-{
+void TdbCtl::RunStatement(qv::data::Query &query, const QString &sql) {
     query.clearSql();
     query.addSql(sql);
     query.execute();
 }
 
-void TdbCtl::OpenQuery(qv::data::Query &query, const QString &sql)
-{
+void TdbCtl::OpenQuery(qv::data::Query &query, const QString &sql) {
     try {
         query.close();
         query.clearSql();
@@ -39,8 +34,7 @@ void TdbCtl::OpenQuery(qv::data::Query &query, const QString &sql)
     }
 }
 
-QStringList TdbCtl::ListQids(qv::data::Query &query, const QString &sql)
-{
+QStringList TdbCtl::ListQids(qv::data::Query &query, const QString &sql) {
     QStringList qids;
     OpenQuery(query, sql);
     if (!query.isActive())
@@ -52,20 +46,17 @@ QStringList TdbCtl::ListQids(qv::data::Query &query, const QString &sql)
     return qids;
 }
 
-QString TdbCtl::ReadFirstField(qv::data::Query &query, const QString &sql, const QString &fieldName)
-{
+QString TdbCtl::ReadFirstField(qv::data::Query &query, const QString &sql, const QString &fieldName) {
     OpenQuery(query, sql);
     return query.fieldAsString(fieldName, QStringLiteral("0"));
 }
 
-QString TdbCtl::GetKm()
-{
+QString TdbCtl::GetKm() {
     qv::data::Query query(dbForm->UniConnection1);
     return ReadFirstField(query, QStringLiteral("select km from user"), QStringLiteral("km"));
 }
 
-QString TdbCtl::GetVersion()
-{
+QString TdbCtl::GetVersion() {
     qv::data::Query query(dbForm->UniConnection1);
     return ReadFirstField(query, QStringLiteral("select version from user"), QStringLiteral("version"));
 }

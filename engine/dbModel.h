@@ -8,9 +8,10 @@
 
 // The two statements that make the exam paper's temporary table, taken literally.
 inline const QString JtempExamDropSql = QStringLiteral(" drop table if exists JtempExam;");
-inline const QString JtempExamCreateSql = QStringLiteral(
-    " create temporary table JtempExam( [JID] INTEGER PRIMARY KEY AUTOINCREMENT , [CID] INTEGER, [QID] VARCHAR(36), "
-    "[examRorW] INT DEFAULT 0, [mark] INTEGER DEFAULT 0, [ansDo] INTEGER DEFAULT 0)");
+inline const QString JtempExamCreateSql =
+    QStringLiteral(" create temporary table JtempExam( [JID] INTEGER PRIMARY KEY AUTOINCREMENT , [CID] "
+                   "INTEGER, [QID] VARCHAR(36), "
+                   "[examRorW] INT DEFAULT 0, [mark] INTEGER DEFAULT 0, [ansDo] INTEGER DEFAULT 0)");
 
 // Carries the bank connection; never shown.
 class TdbForm : public QObject {

@@ -1,18 +1,133 @@
 #include "screens/AppMain.h"
 
-#include "engine/Kelv.h"
+#include "engine/InstallationSettings.h"
+#include "engine/dbModel.h"
+#include "platform/Error.h"
+#include "platform/flash/FlashProbe.h"
+#include "platform/flash/RuffleRuntime.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Shell.h"
+#include "screens/Chapter.h"
+#include "screens/ChapterB.h"
+#include "screens/ExamineB.h"
+#include "screens/Main.h"
+#include "screens/loading.h"
+#include "screens/login.h"
+#include "screens/reRemWarn.h"
+#include "screens/scoreCount.h"
+#include "screens/setting.h"
+#include "update/share.h"
+#include "update/update.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QPixmap>
+#include <exception>
 
-int AppMain(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QLabel splash;
-    splash.setWindowFlag(Qt::FramelessWindowHint);
-    splash.setPixmap(QPixmap(TKelv::ProgramFolder() + QStringLiteral("data/login.png")));
-    splash.resize(505, 268);
-    splash.show();
-    return QApplication::exec();
+namespace {
+
+// A creation handler's error is reported and the start-up goes on with the next window.
+template <typename Form> void runFormCreate(Form *form) {
+    try {
+        form->FormCreate();
+    } catch (const std::exception &e) {
+        qv::ui::Application::reportError(e);
+    }
+}
+
+QStringList &creationOrder() {
+    static QStringList order;
+    return order;
+}
+
+template <typename Form> Form *createForm(Form *&instance) {
+    instance = new Form;
+    creationOrder().append(instance->objectName());
+    runFormCreate(instance);
+    return instance;
+}
+
+} // namespace
+
+QStringList StartupCreationOrder() {
+    return creationOrder();
+}
+
+void CreateStartupWindows() {
+    creationOrder().clear();
+    createForm(loadingForm);
+    createForm(shareForm);
+    createForm(dbForm);
+    createForm(MainForm);
+    createForm(ChapterForm);
+    createForm(loginForm);
+    createForm(ExamineBForm);
+    createForm(updateForm);
+    createForm(scoreCountForm);
+    createForm(ChapterBForm);
+    createForm(reRemWarnForm);
+    createForm(settingForm);
+    StartupWindowsCreated = true;
+}
+
+void DestroyStartupWindows() {
+    StartupWindowsCreated = false;
+    delete settingForm;
+    settingForm = nullptr;
+    delete reRemWarnForm;
+    reRemWarnForm = nullptr;
+    delete ChapterBForm;
+    ChapterBForm = nullptr;
+    delete scoreCountForm;
+    scoreCountForm = nullptr;
+    delete updateForm;
+    updateForm = nullptr;
+    delete ExamineBForm;
+    ExamineBForm = nullptr;
+    delete loginForm;
+    loginForm = nullptr;
+    delete ChapterForm;
+    ChapterForm = nullptr;
+    delete MainForm;
+    MainForm = nullptr;
+    delete dbForm;
+    dbForm = nullptr;
+    delete shareForm;
+    shareForm = nullptr;
+    delete loadingForm;
+    loadingForm = nullptr;
+}
+
+int AppMain(int argc, char **argv) {
+    qv::flash::registerUrlScheme();
+    qv::ui::Application app(argc, argv);
+    return RunProgram(app);
+}
+
+int RunProgram(qv::ui::Application &app) {
+    // The hidden splash is the main window; closing any other window only hides it.
+    app.setQuitOnLastWindowClosed(false);
+    try {
+        qv::flash::FlashProbe();
+        app.setTitle(InstallationSettings::read().appTitle);
+        CreateStartupWindows();
+        // The loop starts by showing the application's main window: the splash.
+        if (!app.isTerminated()) {
+            loadingForm->show();
+            qv::ui::Application::exec();
+        }
+    } catch (const qv::Error &) {
+        qv::ui::messageBox(QStringLiteral("错误提示"),
+                           QStringLiteral("系统缺少软件运行所需的Flash Player组件，请下载安装相应组件"),
+                           qv::ui::Icon::Error, qv::ui::Buttons::Ok);
+        QString downloadPage;
+        try {
+            downloadPage = InstallationSettings::read().flashDownloadPage;
+        } catch (const qv::Error &) {
+            // Without the installation's settings there is no page to open.
+        }
+        if (!downloadPage.isEmpty())
+            qv::ui::openDocument(downloadPage);
+        app.terminate();
+    }
+    DestroyStartupWindows();
+    return 0;
 }

@@ -8,8 +8,7 @@
 namespace qv::data {
 
 namespace {
-QString engineText(sqlite3 *db, int rc)
-{
+QString engineText(sqlite3 *db, int rc) {
     if (db)
         return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(rc));
@@ -18,27 +17,23 @@ QString engineText(sqlite3 *db, int rc)
 
 Connection::Connection() = default;
 
-Connection::~Connection()
-{
+Connection::~Connection() {
     close();
     m_key.fill('\0');
 }
 
-void Connection::setDatabase(const QString &path)
-{
+void Connection::setDatabase(const QString &path) {
     close();
     m_path = path;
 }
 
-void Connection::setEncryptionKey(const QString &key)
-{
+void Connection::setEncryptionKey(const QString &key) {
     close();
     m_key.fill('\0');
     m_key = key.toUtf8();
 }
 
-void Connection::open()
-{
+void Connection::open() {
     if (m_db)
         return;
     if (m_path.isEmpty())
@@ -73,22 +68,19 @@ void Connection::open()
     m_db = db;
 }
 
-void Connection::close()
-{
+void Connection::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 }
 
-sqlite3 *Connection::handle()
-{
+sqlite3 *Connection::handle() {
     open();
     return m_db;
 }
 
-void Connection::executeDirect(const QString &sql)
-{
+void Connection::executeDirect(const QString &sql) {
     sqlite3 *db = handle();
     char *err = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -99,10 +91,18 @@ void Connection::executeDirect(const QString &sql)
     }
 }
 
-void Connection::startTransaction() { executeDirect(QStringLiteral("begin transaction;")); }
-void Connection::commit() { executeDirect(QStringLiteral("commit;")); }
-void Connection::rollback() { executeDirect(QStringLiteral("rollback;")); }
+void Connection::startTransaction() {
+    executeDirect(QStringLiteral("begin transaction;"));
+}
+void Connection::commit() {
+    executeDirect(QStringLiteral("commit;"));
+}
+void Connection::rollback() {
+    executeDirect(QStringLiteral("rollback;"));
+}
 
-bool Connection::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+bool Connection::inTransaction() const {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
 
 } // namespace qv::data

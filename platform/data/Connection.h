@@ -22,9 +22,9 @@ public:
     void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
 
     bool isOpen() const { return m_db != nullptr; }
-    void open();  // throws DataError; does nothing when already open
+    void open(); // throws DataError; does nothing when already open
     void close();
-    sqlite3 *handle();  // opens when needed
+    sqlite3 *handle(); // opens when needed
 
     void startTransaction();
     void commit();

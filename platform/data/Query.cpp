@@ -8,8 +8,7 @@
 namespace qv::data {
 
 namespace {
-bool onlyBlanks(const char *p, const char *end)
-{
+bool onlyBlanks(const char *p, const char *end) {
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';')
@@ -19,8 +18,7 @@ bool onlyBlanks(const char *p, const char *end)
 }
 // Looks at the statements without running any, so that open() of an update leaves the bank untouched.
 // A statement that cannot be prepared yet (it may depend on an earlier one) leaves the decision to the run.
-bool lastStatementReturnsRows(sqlite3 *db, const char *p, const char *end)
-{
+bool lastStatementReturnsRows(sqlite3 *db, const char *p, const char *end) {
     int columns = -1;
     while (p < end && !onlyBlanks(p, end)) {
         sqlite3_stmt *stmt = nullptr;
@@ -42,30 +40,30 @@ bool lastStatementReturnsRows(sqlite3 *db, const char *p, const char *end)
 
 Query::Query(Connection &connection) : m_connection(connection) {}
 
-Query::~Query() { close(); }
+Query::~Query() {
+    close();
+}
 
-void Query::clearSql()
-{
+void Query::clearSql() {
     close();
     m_lines.clear();
 }
 
-void Query::addSql(const QString &line)
-{
+void Query::addSql(const QString &line) {
     close();
     m_lines.append(line);
 }
 
-void Query::setSql(const QString &sql)
-{
+void Query::setSql(const QString &sql) {
     clearSql();
     m_lines.append(sql);
 }
 
-QString Query::sql() const { return m_lines.join(QLatin1Char('\n')); }
+QString Query::sql() const {
+    return m_lines.join(QLatin1Char('\n'));
+}
 
-void Query::bindValue(const QString &name, const QVariant &value)
-{
+void Query::bindValue(const QString &name, const QVariant &value) {
     const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
     for (auto &p : m_params) {
         if (p.first == key) {
@@ -76,27 +74,25 @@ void Query::bindValue(const QString &name, const QVariant &value)
     m_params.emplace_back(key, value);
 }
 
-void Query::close()
-{
-    if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-    }
+void Query::close() {
+    m_active = false;
     m_columns.clear();
+    m_rows.clear();
+    m_row = 0;
     m_eof = true;
 }
 
-void Query::execute() { run(false); }
+void Query::execute() {
+    run(false);
+}
 
-void Query::open()
-{
-    if (m_stmt)
+void Query::open() {
+    if (m_active)
         return;
     run(true);
 }
 
-void Query::bindAll(sqlite3_stmt *stmt)
-{
+void Query::bindAll(sqlite3_stmt *stmt) {
     for (const auto &[name, value] : m_params) {
         const int index = sqlite3_bind_parameter_index(stmt, name.toUtf8().constData());
         if (index == 0)
@@ -134,8 +130,7 @@ void Query::bindAll(sqlite3_stmt *stmt)
     }
 }
 
-void Query::run(bool requireRows)
-{
+void Query::run(bool requireRows) {
     close();
     sqlite3 *db = m_connection.handle();
     const QByteArray text = sql().toUtf8();
@@ -154,7 +149,7 @@ void Query::run(bool requireRows)
             throw DataError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
         p = tail;
         if (!stmt)
-            continue;  // a comment or an empty statement
+            continue; // a comment or an empty statement
         ranAny = true;
         const bool last = onlyBlanks(p, end);
         const int columns = sqlite3_column_count(stmt);
@@ -169,11 +164,13 @@ void Query::run(bool requireRows)
             throw;
         }
         if (last && columns > 0) {
-            m_stmt = stmt;
-            for (int i = 0; i < columns; ++i)
-                m_columns.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
-            m_eof = false;
-            step();
+            try {
+                fetchAll(stmt);
+            } catch (...) {
+                sqlite3_finalize(stmt);
+                throw;
+            }
+            sqlite3_finalize(stmt);
             return;
         }
         do {
@@ -191,28 +188,53 @@ void Query::run(bool requireRows)
         throw DataError(QStringLiteral("SQL statement is empty"));
 }
 
-void Query::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return;
-    m_eof = true;
-    if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw DataError(message, rc);
+void Query::fetchAll(sqlite3_stmt *stmt) {
+    const int columns = sqlite3_column_count(stmt);
+    QStringList names;
+    for (int i = 0; i < columns; ++i)
+        names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    std::vector<std::vector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL:
+                row.emplace_back();
+                break;
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(stmt, i));
+                break;
+            default: {
+                const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                row.emplace_back(QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, i)));
+                break;
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throw DataError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), rc);
+    m_columns = names;
+    m_rows = std::move(rows);
+    m_row = 0;
+    m_eof = m_rows.empty();
+    m_active = true;
+}
+
+void Query::next() {
+    if (m_active && !m_eof) {
+        ++m_row;
+        m_eof = m_row >= m_rows.size();
     }
 }
 
-void Query::next()
-{
-    if (m_stmt && !m_eof)
-        step();
-}
-
-int Query::fieldIndex(const QString &name) const
-{
+int Query::fieldIndex(const QString &name) const {
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -220,36 +242,32 @@ int Query::fieldIndex(const QString &name) const
     return -1;
 }
 
-int Query::requireField(const QString &name) const
-{
+int Query::requireField(const QString &name) const {
     const int index = fieldIndex(name);
     if (index < 0)
         throw FieldNotFoundError(name);
     return index;
 }
 
-bool Query::fieldIsNull(const QString &name) const
-{
+bool Query::fieldIsNull(const QString &name) const {
     const int index = requireField(name);
-    return m_eof || !m_stmt || sqlite3_column_type(m_stmt, index) == SQLITE_NULL;
+    return m_eof || m_rows[m_row][static_cast<size_t>(index)].isNull();
 }
 
-QString Query::fieldAsString(const QString &name, const QString &nullDefault) const
-{
+QString Query::fieldAsString(const QString &name, const QString &nullDefault) const {
     const int index = requireField(name);
-    if (m_eof || !m_stmt)
+    if (m_eof)
         return nullDefault;
-    switch (sqlite3_column_type(m_stmt, index)) {
-    case SQLITE_NULL:
+    const QVariant &value = m_rows[m_row][static_cast<size_t>(index)];
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
         return nullDefault;
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(m_stmt, index));
-    case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(m_stmt, index), 'g', 15);
-    default: {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, index));
-    }
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
     }
 }
 

@@ -32,14 +32,15 @@ public:
     void execute();
     void open();
     void close();
-    bool isActive() const { return m_stmt != nullptr; }
+    bool isActive() const { return m_active; }
 
     bool eof() const { return m_eof; }
     void next();
 
     QStringList fieldNames() const { return m_columns; }
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
-    // The field's value as text: an integer or real gives its decimal text, NULL (or no current row) the default.
+    // The field's value as text: an integer or real gives its decimal text, NULL (or no current row) the
+    // default.
     QString fieldAsString(const QString &name, const QString &nullDefault = QString()) const;
     bool fieldIsNull(const QString &name) const;
     int rowsAffected() const { return m_changes; }
@@ -49,13 +50,16 @@ private:
     int requireField(const QString &name) const;
     void run(bool requireRows);
     void bindAll(sqlite3_stmt *stmt);
-    void step();
+    void fetchAll(sqlite3_stmt *stmt);
 
     Connection &m_connection;
     QStringList m_lines;
     std::vector<std::pair<QString, QVariant>> m_params;
-    sqlite3_stmt *m_stmt = nullptr;
+    // The whole result is read at once, so no statement stays pending and blocks a later drop or write.
+    bool m_active = false;
     QStringList m_columns;
+    std::vector<std::vector<QVariant>> m_rows;
+    size_t m_row = 0;
     bool m_eof = true;
     int m_changes = 0;
 };

@@ -10,8 +10,7 @@ namespace qv::os {
 
 namespace {
 QByteArray convert(const char *to, const char *from, const QByteArray &input, const QByteArray &replacement,
-                   int unitSize)
-{
+                   int unitSize) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
@@ -39,8 +38,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, co
 }
 } // namespace
 
-QByteArray toGbk(const QString &text)
-{
+QByteArray toGbk(const QString &text) {
     // UTF-32 input keeps the skip of an unconvertible character to one whole character.
     const QList<uint> ucs4 = text.toUcs4();
     const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
@@ -48,8 +46,7 @@ QByteArray toGbk(const QString &text)
     return convert("CP936", "UTF-32LE", input, QByteArrayLiteral("?"), 4);
 }
 
-QString fromGbk(const QByteArray &bytes)
-{
+QString fromGbk(const QByteArray &bytes) {
     return QString::fromUtf8(convert("UTF-8", "CP936", bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1));
 }
 

@@ -10,23 +10,20 @@
 namespace qv::os {
 
 namespace {
-QString sectionName(const QString &line)
-{
+QString sectionName(const QString &line) {
     const QString t = line.trimmed();
     if (t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']')))
         return t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed();
     return {};
 }
 
-bool isSection(const QString &line)
-{
+bool isSection(const QString &line) {
     const QString t = line.trimmed();
     return t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'));
 }
 
 // The key of a "key=value" line, or an empty text for other lines.
-QString keyOf(const QString &line)
-{
+QString keyOf(const QString &line) {
     const QString t = line.trimmed();
     if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
         return {};
@@ -34,8 +31,7 @@ QString keyOf(const QString &line)
     return eq > 0 ? t.left(eq).trimmed() : QString();
 }
 
-QString valueOf(const QString &line)
-{
+QString valueOf(const QString &line) {
     QString v = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
                           (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
@@ -46,18 +42,15 @@ QString valueOf(const QString &line)
 
 IniFile::IniFile(QString path, Encoding encoding) : m_path(std::move(path)), m_encoding(encoding) {}
 
-QString IniFile::decode(const QByteArray &bytes) const
-{
+QString IniFile::decode(const QByteArray &bytes) const {
     return m_encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromGbk(bytes);
 }
 
-QByteArray IniFile::encode(const QString &text) const
-{
+QByteArray IniFile::encode(const QString &text) const {
     return m_encoding == Encoding::Utf8 ? text.toUtf8() : toGbk(text);
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
-{
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return defaultValue;
@@ -77,8 +70,7 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     return defaultValue;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
-{
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) const {
     QStringList lines;
     {
         QFile file(m_path);

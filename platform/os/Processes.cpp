@@ -12,8 +12,7 @@
 namespace qv::os {
 
 namespace {
-bool equalsAsciiNoCase(const QString &a, const QString &b)
-{
+bool equalsAsciiNoCase(const QString &a, const QString &b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -29,25 +28,23 @@ bool equalsAsciiNoCase(const QString &a, const QString &b)
     return true;
 }
 
-QString withoutExe(const QString &name)
-{
+QString withoutExe(const QString &name) {
     if (name.size() > 4 && equalsAsciiNoCase(name.right(4), QStringLiteral(".exe")))
         return name.left(name.size() - 4);
     return name;
 }
 } // namespace
 
-bool exeNameMatches(const QString &executablePath, const QString &exeName)
-{
+bool exeNameMatches(const QString &executablePath, const QString &exeName) {
     const QString fileName = executablePath.section(QLatin1Char('/'), -1);
     if (fileName.isEmpty() || exeName.isEmpty())
         return false;
-    return equalsAsciiNoCase(fileName, exeName) || equalsAsciiNoCase(withoutExe(fileName), withoutExe(exeName)) ||
+    return equalsAsciiNoCase(fileName, exeName) ||
+           equalsAsciiNoCase(withoutExe(fileName), withoutExe(exeName)) ||
            equalsAsciiNoCase(executablePath, exeName);
 }
 
-void killProcessesByExe(const QString &exeName)
-{
+void killProcessesByExe(const QString &exeName) {
     const pid_t self = getpid();
     const QDir proc(QStringLiteral("/proc"));
     const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -68,8 +65,7 @@ void killProcessesByExe(const QString &exeName)
     }
 }
 
-QString findProgram(const QString &bareName, const QString &folder)
-{
+QString findProgram(const QString &bareName, const QString &folder) {
     if (bareName.isEmpty() || bareName.contains(QLatin1Char('/')) || bareName.contains(QLatin1Char('\\')))
         return {};
     QStringList names{bareName};
@@ -89,8 +85,7 @@ QString findProgram(const QString &bareName, const QString &folder)
     return {};
 }
 
-bool startProgram(const QString &bareName, const QString &folder, const QStringList &arguments)
-{
+bool startProgram(const QString &bareName, const QString &folder, const QStringList &arguments) {
     const QString program = findProgram(bareName, folder);
     if (program.isEmpty())
         return false;

@@ -15,8 +15,7 @@ namespace {
 
 class DbCtlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         TKelv::SetProgramFolder(dir.path());
         InstallationSettings settings;
@@ -25,23 +24,21 @@ protected:
         settings.writeTo(dir.filePath(InstallationSettings::fileName()));
         makeBank(qv::testing::sampleBankSql());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete dbForm;
         dbForm = nullptr;
         TKelv::SetProgramFolder({});
     }
-    void makeBank(const QString &sql)
-    {
+    void makeBank(const QString &sql) {
         delete dbForm;
         dbForm = nullptr;
         QFile::remove(bankPath());
         qv::testing::writeBank(bankPath(), qv::testing::TestKey, sql);
         dbForm = new TdbForm;
+        dbForm->FormCreate();
     }
     QString bankPath() const { return dir.filePath(QStringLiteral("eQuorDB.db")); }
-    QString readTid()
-    {
+    QString readTid() {
         Query q(dbForm->UniConnection1);
         return TdbCtl::ReadFirstField(q, QStringLiteral("select TID from type"), QStringLiteral("TID"));
     }
@@ -49,19 +46,20 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(DbCtlTest, FormCreateSetsTheBankPathAndOpensNothing)
-{
+TEST_F(DbCtlTest, FormCreateSetsTheBankPathAndOpensNothing) {
     EXPECT_EQ(dbForm->UniConnection1.database(), TKelv::ProgramFolder() + QStringLiteral("eQuorDB.db"));
     EXPECT_FALSE(dbForm->UniConnection1.isOpen());
 }
 
-TEST_F(DbCtlTest, ReadFirstFieldGivesZeroForNoRowAndNull)
-{
+TEST_F(DbCtlTest, ReadFirstFieldGivesZeroForNoRowAndNull) {
     const struct {
         const char *typeRows;
         const char *expected;
-    } cases[] = {{"", "0"}, {"insert into type values(null);", "0"}, {"insert into type values(2);", "2"},
-                 {"insert into type values(2.5);", "2.5"}, {"insert into type values('1');", "1"}};
+    } cases[] = {{"", "0"},
+                 {"insert into type values(null);", "0"},
+                 {"insert into type values(2);", "2"},
+                 {"insert into type values(2.5);", "2.5"},
+                 {"insert into type values('1');", "1"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typeRows);
         makeBank(qv::testing::sampleBankSql(-1) + QString::fromLatin1(c.typeRows));
@@ -69,8 +67,7 @@ TEST_F(DbCtlTest, ReadFirstFieldGivesZeroForNoRowAndNull)
     }
 }
 
-TEST_F(DbCtlTest, ReadFirstFieldOfAFailingSelectRaisesInsteadOfZero)
-{
+TEST_F(DbCtlTest, ReadFirstFieldOfAFailingSelectRaisesInsteadOfZero) {
     Query q(dbForm->UniConnection1);
     EXPECT_THROW(TdbCtl::ReadFirstField(q, QStringLiteral("select TID from notype"), QStringLiteral("TID")),
                  FieldNotFoundError);
@@ -79,19 +76,18 @@ TEST_F(DbCtlTest, ReadFirstFieldOfAFailingSelectRaisesInsteadOfZero)
                  FieldNotFoundError);
 }
 
-TEST_F(DbCtlTest, ListQidsKeepsResultOrder)
-{
+TEST_F(DbCtlTest, ListQidsKeepsResultOrder) {
     Query q(dbForm->UniConnection1);
     EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where CID=3 order by priority")),
               (QStringList{"C5", "C2", "C9", "C1", "C7"}));
     EXPECT_TRUE(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where CID=99")).isEmpty());
     EXPECT_TRUE(TdbCtl::ListQids(q, QStringLiteral("select QID from NoTable")).isEmpty());
     // Double-quoted values that name no column are string literals.
-    EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where QID=\"C9\"")), QStringList{"C9"});
+    EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where QID=\"C9\"")),
+              QStringList{"C9"});
 }
 
-TEST_F(DbCtlTest, RunStatementLetsErrorsThroughAndOpenQuerySwallowsThem)
-{
+TEST_F(DbCtlTest, RunStatementLetsErrorsThroughAndOpenQuerySwallowsThem) {
     Query q(dbForm->UniConnection1);
     EXPECT_THROW(TdbCtl::RunStatement(q, QStringLiteral("update nosuch set x=1")), DataError);
     EXPECT_NO_THROW(TdbCtl::OpenQuery(q, QStringLiteral("update nosuch set x=1")));
@@ -101,8 +97,7 @@ TEST_F(DbCtlTest, RunStatementLetsErrorsThroughAndOpenQuerySwallowsThem)
               QStringLiteral("1"));
 }
 
-TEST_F(DbCtlTest, OpenQueryUpdateOnALockedBankChangesNothingAndReportsNothing)
-{
+TEST_F(DbCtlTest, OpenQueryUpdateOnALockedBankChangesNothingAndReportsNothing) {
     dbForm->UniConnection1.setBusyTimeoutMs(50);
     Connection holder;
     holder.setDatabase(bankPath());
@@ -116,25 +111,25 @@ TEST_F(DbCtlTest, OpenQueryUpdateOnALockedBankChangesNothingAndReportsNothing)
               QStringLiteral("0"));
 }
 
-TEST_F(DbCtlTest, GetKmAndGetVersion)
-{
+TEST_F(DbCtlTest, GetKmAndGetVersion) {
     EXPECT_EQ(TdbCtl::GetKm(), QStringLiteral("中文Excel 2003"));
     EXPECT_EQ(TdbCtl::GetVersion(), QStringLiteral("2.10"));
-    makeBank(qv::testing::sampleBankSql().replace(QStringLiteral("insert into user values('中文Excel 2003', '2.10');"),
-                                                  QString()));
+    makeBank(qv::testing::sampleBankSql().replace(
+        QStringLiteral("insert into user values('中文Excel 2003', '2.10');"), QString()));
     EXPECT_EQ(TdbCtl::GetKm(), QStringLiteral("0"));
     EXPECT_EQ(TdbCtl::GetVersion(), QStringLiteral("0"));
 }
 
-TEST_F(DbCtlTest, ExamTableStatementsMakeAnEmptyPaperEachTime)
-{
+TEST_F(DbCtlTest, ExamTableStatementsMakeAnEmptyPaperEachTime) {
     Query q(dbForm->UniConnection1);
     for (int paper = 0; paper < 2; ++paper) {
         TdbCtl::RunStatement(q, JtempExamDropSql);
         TdbCtl::RunStatement(q, JtempExamCreateSql);
-        TdbCtl::RunStatement(q, QStringLiteral("insert into JtempExam(CID, QID) values(3, \"C%1\")").arg(paper));
+        TdbCtl::RunStatement(q,
+                             QStringLiteral("insert into JtempExam(CID, QID) values(3, \"C%1\")").arg(paper));
     }
-    EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from JtempExam order by JID")), QStringList{"C1"});
+    EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from JtempExam order by JID")),
+              QStringList{"C1"});
     EXPECT_EQ(TdbCtl::ReadFirstField(q, QStringLiteral("select JID, examRorW, mark, ansDo from JtempExam"),
                                      QStringLiteral("ansDo")),
               QStringLiteral("0"));
@@ -145,12 +140,12 @@ TEST_F(DbCtlTest, ExamTableStatementsMakeAnEmptyPaperEachTime)
               QStringLiteral("0"));
 }
 
-TEST_F(DbCtlTest, MissingBankIsNotCreated)
-{
+TEST_F(DbCtlTest, MissingBankIsNotCreated) {
     delete dbForm;
     dbForm = nullptr;
     QFile::remove(bankPath());
     dbForm = new TdbForm;
+    dbForm->FormCreate();
     Query q(dbForm->UniConnection1);
     EXPECT_THROW(TdbCtl::RunStatement(q, JtempExamDropSql), DataError);
     EXPECT_THROW(TdbCtl::RunStatement(q, JtempExamDropSql), DataError);
@@ -158,11 +153,11 @@ TEST_F(DbCtlTest, MissingBankIsNotCreated)
     EXPECT_FALSE(QFile::exists(bankPath()));
 }
 
-TEST_F(DbCtlTest, InstallationSettingsArePrivateAndRoundTrip)
-{
+TEST_F(DbCtlTest, InstallationSettingsArePrivateAndRoundTrip) {
     const QString file = dir.filePath(InstallationSettings::fileName());
-    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                          QFileDevice::WriteOther | QFileDevice::ReadUser | QFileDevice::WriteUser),
+    EXPECT_EQ(QFile::permissions(file) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                   QFileDevice::WriteOther | QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadUser | QFileDevice::WriteUser);
     const InstallationSettings read = InstallationSettings::readFrom(file);
     EXPECT_EQ(read.bankKey, qv::testing::TestKey);

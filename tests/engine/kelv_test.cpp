@@ -18,8 +18,7 @@ struct FitCase {
     int tid, width, height, expected;
 };
 
-TEST(KelvTest, ScreenFitFollowsBothThresholdTables)
-{
+TEST(KelvTest, ScreenFitFollowsBothThresholdTables) {
     const FitCase cases[] = {
         // class 1
         {1, 800, 600, FitFullScreen},
@@ -42,13 +41,13 @@ TEST(KelvTest, ScreenFitFollowsBothThresholdTables)
     };
     for (const FitCase &c : cases) {
         TKelv::SetScreenSize(QSize(c.width, c.height));
-        EXPECT_EQ(TKelv::ScreenFit(c.tid), c.expected) << "class " << c.tid << " " << c.width << "x" << c.height;
+        EXPECT_EQ(TKelv::ScreenFit(c.tid), c.expected)
+            << "class " << c.tid << " " << c.width << "x" << c.height;
     }
     TKelv::SetScreenSize({});
 }
 
-TEST(KelvTest, ScreenFitReadsTheScreenAtEveryCall)
-{
+TEST(KelvTest, ScreenFitReadsTheScreenAtEveryCall) {
     QSize screen(800, 600);
     TKelv::SetScreenSizeSource([&] { return screen; });
     EXPECT_EQ(TKelv::ScreenFit(1), FitFullScreen);
@@ -57,8 +56,7 @@ TEST(KelvTest, ScreenFitReadsTheScreenAtEveryCall)
     TKelv::SetScreenSizeSource({});
 }
 
-TEST(KelvTest, SplitKeepsEveryPiece)
-{
+TEST(KelvTest, SplitKeepsEveryPiece) {
     const struct {
         QString text, sep;
         QStringList pieces;
@@ -76,17 +74,16 @@ TEST(KelvTest, SplitKeepsEveryPiece)
         EXPECT_EQ(TKelv::Split(c.text, c.sep), c.pieces) << c.text.toStdString();
 }
 
-TEST(KelvTest, Md5HashesTheCodePage936Bytes)
-{
+TEST(KelvTest, Md5HashesTheCodePage936Bytes) {
     EXPECT_EQ(TKelv::Md5Hex(QString()), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
     EXPECT_EQ(TKelv::Md5Hex(QStringLiteral("中文")), QStringLiteral("BCCE109775E8E1972E9F5FCDA3E12895"));
     EXPECT_NE(TKelv::Md5Hex(QStringLiteral("中文")), QStringLiteral("A7BAC2239FCDCB3A067903D8077C4A07"))
         << "hashed as UTF-8";
 }
 
-TEST(KelvTest, Md5ChainHashesTheInnerHashAfterA)
-{
-    EXPECT_EQ(TKelv::Md5Chain(QStringLiteral("SignText123456789"), QStringLiteral("中文Excel"), QStringLiteral("2.5")),
+TEST(KelvTest, Md5ChainHashesTheInnerHashAfterA) {
+    EXPECT_EQ(TKelv::Md5Chain(QStringLiteral("SignText123456789"), QStringLiteral("中文Excel"),
+                              QStringLiteral("2.5")),
               QStringLiteral("651E6CFBFE063097B22A7027D289C891"));
     EXPECT_EQ(TKelv::Md5Chain(QStringLiteral("x"), QStringLiteral("abc"), QString()),
               QStringLiteral("D6A10B385DC93EE93B983D9834B74F89"));
@@ -94,8 +91,7 @@ TEST(KelvTest, Md5ChainHashesTheInnerHashAfterA)
               QStringLiteral("EA68CDCA25CC128BF3DB3A1FD00942D1"));
 }
 
-TEST(KelvTest, ProgramFolderIsTheExecutablesFolderWithASlash)
-{
+TEST(KelvTest, ProgramFolderIsTheExecutablesFolderWithASlash) {
     const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     EXPECT_EQ(TKelv::ProgramFolder(), QFileInfo(own).absolutePath() + QLatin1Char('/'));
     TKelv::SetProgramFolder(QStringLiteral("/opt/q"));
@@ -106,8 +102,7 @@ TEST(KelvTest, ProgramFolderIsTheExecutablesFolderWithASlash)
 // Real child processes started from copies of /bin/sleep under chosen names.
 class KillTest : public ::testing::Test {
 protected:
-    pid_t spawn(const QString &name)
-    {
+    pid_t spawn(const QString &name) {
         const QString exe = dir.filePath(name);
         if (!QFile::exists(exe)) {
             EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
@@ -128,8 +123,7 @@ protected:
         return pid;
     }
     // True when the child ended by a signal within a second.
-    bool killed(pid_t pid)
-    {
+    bool killed(pid_t pid) {
         for (int i = 0; i < 200; ++i) {
             int status = 0;
             const pid_t r = waitpid(pid, &status, WNOHANG);
@@ -141,8 +135,7 @@ protected:
         }
         return false;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (pid_t pid : children) {
             ::kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -152,8 +145,7 @@ protected:
     std::vector<pid_t> children;
 };
 
-TEST_F(KillTest, EndsEveryProcessOfTheNameInAnyLetterCase)
-{
+TEST_F(KillTest, EndsEveryProcessOfTheNameInAnyLetterCase) {
     const pid_t a = spawn(QStringLiteral("upDateDown.exe"));
     const pid_t b = spawn(QStringLiteral("upDateDown.exe"));
     const pid_t bare = spawn(QStringLiteral("UPDATEDOWN"));
@@ -165,9 +157,9 @@ TEST_F(KillTest, EndsEveryProcessOfTheNameInAnyLetterCase)
     EXPECT_FALSE(killed(other));
 }
 
-TEST_F(KillTest, NeverEndsTheCaller)
-{
-    const QString own = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
+TEST_F(KillTest, NeverEndsTheCaller) {
+    const QString own =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
     const pid_t twin = spawn(own);
     TKelv::KillProcessByExe(own);
     EXPECT_TRUE(killed(twin));

@@ -17,8 +17,7 @@ namespace {
 
 class DataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("eQuorDB.db"));
         qv::testing::writeBank(path, TestKey, qv::testing::sampleBankSql());
@@ -26,8 +25,7 @@ protected:
         connection.setEncryptionKey(TestKey);
     }
 
-    QByteArray fileBytes() const
-    {
+    QByteArray fileBytes() const {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
@@ -38,8 +36,7 @@ protected:
     Connection connection;
 };
 
-TEST_F(DataTest, OpensOnFirstStatementAndStaysOpen)
-{
+TEST_F(DataTest, OpensOnFirstStatementAndStaysOpen) {
     EXPECT_FALSE(connection.isOpen());
     Query q(connection);
     q.setSql(QStringLiteral("select km, version from user"));
@@ -51,8 +48,7 @@ TEST_F(DataTest, OpensOnFirstStatementAndStaysOpen)
     EXPECT_TRUE(connection.isOpen());
 }
 
-TEST_F(DataTest, ValuesComeBackAsText)
-{
+TEST_F(DataTest, ValuesComeBackAsText) {
     Query q(connection);
     q.setSql(QStringLiteral("select 42 as i, 2.5 as r, -0.125 as n, null as z, 'x' as t"));
     q.open();
@@ -65,8 +61,7 @@ TEST_F(DataTest, ValuesComeBackAsText)
     EXPECT_THROW(q.fieldAsString(QStringLiteral("nope")), FieldNotFoundError);
 }
 
-TEST_F(DataTest, WalksRowsToTheEnd)
-{
+TEST_F(DataTest, WalksRowsToTheEnd) {
     Query q(connection);
     q.setSql(QStringLiteral("select QID from QuesCont where CID=3 order by priority"));
     q.open();
@@ -80,21 +75,20 @@ TEST_F(DataTest, WalksRowsToTheEnd)
     EXPECT_EQ(q.fieldAsString(QStringLiteral("QID"), QStringLiteral("d")), QStringLiteral("d"));
 }
 
-TEST_F(DataTest, ExecuteRunsEveryStatementOnceAndOpenRefusesNonSelects)
-{
+TEST_F(DataTest, ExecuteRunsEveryStatementOnceAndOpenRefusesNonSelects) {
     Query q(connection);
-    q.setSql(QStringLiteral("update QuesCont set coll = coll + 1 where QID=\"A1\"; update QuesCont set coll = coll + 1 "
-                            "where QID=\"A1\";"));
+    q.setSql(QStringLiteral(
+        "update QuesCont set coll = coll + 1 where QID=\"A1\"; update QuesCont set coll = coll + 1 "
+        "where QID=\"A1\";"));
     q.execute();
     EXPECT_EQ(q.rowsAffected(), 2);
-    EXPECT_THROW(q.open(), DataError);  // must not run the updates a third time
+    EXPECT_THROW(q.open(), DataError); // must not run the updates a third time
     q.setSql(QStringLiteral("select coll from QuesCont where QID=\"A1\""));
     q.open();
     EXPECT_EQ(q.fieldAsString(QStringLiteral("coll")), QStringLiteral("2"));
 }
 
-TEST_F(DataTest, ErrorsCarryTheEngineText)
-{
+TEST_F(DataTest, ErrorsCarryTheEngineText) {
     Query q(connection);
     q.setSql(QStringLiteral("select * from nosuchtable"));
     try {
@@ -107,8 +101,7 @@ TEST_F(DataTest, ErrorsCarryTheEngineText)
     EXPECT_THROW(q.fieldAsString(QStringLiteral("QID")), FieldNotFoundError);
 }
 
-TEST_F(DataTest, BoundParametersAndTransactions)
-{
+TEST_F(DataTest, BoundParametersAndTransactions) {
     Query q(connection);
     connection.startTransaction();
     EXPECT_TRUE(connection.inTransaction());
@@ -130,8 +123,18 @@ TEST_F(DataTest, BoundParametersAndTransactions)
     EXPECT_EQ(q.fieldAsString(QStringLiteral("version")), QStringLiteral("7"));
 }
 
-TEST_F(DataTest, TemporaryTableIsGoneAfterReopening)
-{
+TEST_F(DataTest, AnOpenResultBlocksNoLaterDropOrWrite) {
+    Query reader(connection);
+    reader.setSql(QStringLiteral("select QID from QuesCont"));
+    reader.open();
+    ASSERT_FALSE(reader.eof());
+    Query writer(connection);
+    writer.setSql(QStringLiteral("create temporary table t(x); drop table t; update QuesCont set coll=1;"));
+    EXPECT_NO_THROW(writer.execute());
+    EXPECT_EQ(reader.fieldAsString(QStringLiteral("QID")), QStringLiteral("A1"));
+}
+
+TEST_F(DataTest, TemporaryTableIsGoneAfterReopening) {
     Query q(connection);
     q.setSql(QStringLiteral("create temporary table t(x); insert into t values(1);"));
     q.execute();
@@ -141,13 +144,12 @@ TEST_F(DataTest, TemporaryTableIsGoneAfterReopening)
     EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("0"));
 }
 
-TEST_F(DataTest, SecondConnectionWaitsForTheFirstInsteadOfFailing)
-{
+TEST_F(DataTest, SecondConnectionWaitsForTheFirstInsteadOfFailing) {
     Connection other;
     other.setDatabase(path);
     other.setEncryptionKey(TestKey);
     other.startTransaction();
-    other.executeDirect(QStringLiteral("update user set km = 'held'"));  // takes the write lock
+    other.executeDirect(QStringLiteral("update user set km = 'held'")); // takes the write lock
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         other.commit();
@@ -159,8 +161,7 @@ TEST_F(DataTest, SecondConnectionWaitsForTheFirstInsteadOfFailing)
 }
 
 // A bank that cannot be opened: a clear error with the engine's text, nothing written, no file created.
-TEST_F(DataTest, BadBanksFailWithoutWritingAnything)
-{
+TEST_F(DataTest, BadBanksFailWithoutWritingAnything) {
     struct Case {
         const char *name;
         std::function<void(const QString &)> prepare;
@@ -170,7 +171,8 @@ TEST_F(DataTest, BadBanksFailWithoutWritingAnything)
     const QString garbage = dir.filePath(QStringLiteral("garbage.db"));
     const QString truncated = dir.filePath(QStringLiteral("truncated.db"));
     const std::vector<Case> cases{
-        {"wrong key", [](const QString &) {}, QStringLiteral("another-key-of-thirty-chars!!!"), "not a database"},
+        {"wrong key", [](const QString &) {}, QStringLiteral("another-key-of-thirty-chars!!!"),
+         "not a database"},
         {"not sqlite",
          [](const QString &p) {
              QFile f(p);
@@ -217,8 +219,7 @@ TEST_F(DataTest, BadBanksFailWithoutWritingAnything)
     }
 }
 
-TEST_F(DataTest, MissingBankIsNeverCreatedAndEveryStatementTriesAgain)
-{
+TEST_F(DataTest, MissingBankIsNeverCreatedAndEveryStatementTriesAgain) {
     const QString missing = dir.filePath(QStringLiteral("missing.db"));
     Connection c;
     c.setDatabase(missing);

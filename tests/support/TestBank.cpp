@@ -7,11 +7,10 @@
 
 namespace qv::testing {
 
-void writeBank(const QString &path, const QString &key, const QString &sql)
-{
+void writeBank(const QString &path, const QString &key, const QString &sql) {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         throw Error(QStringLiteral("cannot create test bank"));
     }
@@ -27,8 +26,7 @@ void writeBank(const QString &path, const QString &key, const QString &sql)
     sqlite3_close(db);
 }
 
-QString sampleBankSql(int tid)
-{
+QString sampleBankSql(int tid) {
     QString sql = QStringLiteral(
         "create table user(km text, version text);"
         "insert into user values('中文Excel 2003', '2.10');"
@@ -38,15 +36,16 @@ QString sampleBankSql(int tid)
         "create table exam(EID integer primary key, examroom text);"
         "insert into exam values(1,'1-1,3-2,3-2'),(2,'2-1,9-99');"
         "create table QuesCont(QID varchar(36) primary key, CID integer, priority integer, swfFile text,"
-        " ask text, askPic text, coll integer default 0, chapRorW text default '0', examRorW text default '0',"
+        " ask text, askPic text, coll integer default 0, chapRorW text default '0', examRorW text default "
+        "'0',"
         " errorRorW text default '0', collRorW text default '0');"
         "insert into QuesCont(QID,CID,priority,swfFile,ask,askPic) values"
-        " ('A1',1,1,'A1.swf','打开工作簿@jw保存','')," 
-        " ('B1',2,1,'B1.swf','选中单元格','')," 
-        " ('C5',3,1,'C5.swf','求和@JW第二行','')," 
-        " ('C2',3,2,'C2.swf','平均值','C2.png')," 
-        " ('C9',3,3,'C9.swf','最大值','')," 
-        " ('C1',3,4,'C1.swf','最小值','')," 
+        " ('A1',1,1,'A1.swf','打开工作簿@jw保存',''),"
+        " ('B1',2,1,'B1.swf','选中单元格',''),"
+        " ('C5',3,1,'C5.swf','求和@JW第二行',''),"
+        " ('C2',3,2,'C2.swf','平均值','C2.png'),"
+        " ('C9',3,3,'C9.swf','最大值',''),"
+        " ('C1',3,4,'C1.swf','最小值',''),"
         " ('C7',3,5,'C7.swf','计数','');");
     if (tid >= 0)
         sql += QStringLiteral("insert into type values(%1);").arg(tid);

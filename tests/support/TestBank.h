@@ -11,6 +11,6 @@ void writeBank(const QString &path, const QString &key, const QString &sql);
 // order), two exam rooms, type TID = tid.
 QString sampleBankSql(int tid = 1);
 
-inline const QString TestKey = QStringLiteral("k3Y-for-tests-0123456789abcdef");  // 30 characters
+inline const QString TestKey = QStringLiteral("k3Y-for-tests-0123456789abcdef"); // 30 characters
 
 } // namespace qv::testing

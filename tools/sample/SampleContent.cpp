@@ -12,8 +12,7 @@ struct ChapterText {
     QStringList tasks;
 };
 
-QStringList editingTasks()
-{
+QStringList editingTasks() {
     const QStringList actions = {
         QStringLiteral("选中%1单元格区域，输入数字0后按Ctrl+Enter键一次填满。"),
         QStringLiteral("将%1单元格区域的内容复制到Sheet2的相同位置。"),
@@ -38,8 +37,7 @@ QStringList editingTasks()
     return tasks;
 }
 
-std::vector<ChapterText> chapterTexts()
-{
+std::vector<ChapterText> chapterTexts() {
     return {
         {"基本操作与界面",
          {QStringLiteral("启动中文Excel 2003，并新建一个空白工作簿。"),
@@ -65,8 +63,9 @@ std::vector<ChapterText> chapterTexts()
           QStringLiteral("将F2单元格的公式复制到F3:F10。"),
           QStringLiteral("在B12单元格中用MAX函数求B2:B10中的最大值。")}},
         {"图表操作",
-         {QStringLiteral("以A1:D5单元格区域的数据创建簇状柱形图。"), QStringLiteral("将当前图表的类型更改为折线图。"),
-          QStringLiteral("为当前图表添加标题“月度销售”。"), QStringLiteral("删除当前图表的图例。")}},
+         {QStringLiteral("以A1:D5单元格区域的数据创建簇状柱形图。"),
+          QStringLiteral("将当前图表的类型更改为折线图。"), QStringLiteral("为当前图表添加标题“月度销售”。"),
+          QStringLiteral("删除当前图表的图例。")}},
         {"数据管理与分析",
          {QStringLiteral("按“总分”降序排列数据清单。"),
           QStringLiteral("对数据清单使用自动筛选，只显示“部门”为“销售部”的记录。"),
@@ -78,19 +77,19 @@ std::vector<ChapterText> chapterTexts()
     };
 }
 
-QString item(int cid, int priority) { return QStringLiteral("%1-%2").arg(cid).arg(priority); }
+QString item(int cid, int priority) {
+    return QStringLiteral("%1-%2").arg(cid).arg(priority);
+}
 
 } // namespace
 
-QString localPath(const QString &bankName)
-{
+QString localPath(const QString &bankName) {
     QString path = bankName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
 }
 
-SampleContent SampleContent::make()
-{
+SampleContent SampleContent::make() {
     SampleContent content;
     content.km = QStringLiteral("中文Excel 2003");
     content.version = QStringLiteral("1.0");
@@ -113,7 +112,7 @@ SampleContent SampleContent::make()
             q.title = texts[c].tasks.at(p - 1);
             const QString requirement = requirements.at(index % requirements.size());
             if (q.qid == QLatin1String("Q0102"))
-                q.ask = q.title + QStringLiteral("@JW") + requirement;  // upper-case marker only
+                q.ask = q.title + QStringLiteral("@JW") + requirement; // upper-case marker only
             else if (index % 3 == 2)
                 q.ask = q.title + QStringLiteral("@jw") + requirement + QStringLiteral("@JW") + hint;
             else

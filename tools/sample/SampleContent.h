@@ -14,17 +14,17 @@ struct SampleQuestion {
     QString qid;
     int cid = 0;
     int priority = 0;
-    QString swfFile;  // relative to data\, "\" between folder and name
-    QString ask;      // line breaks marked with "@jw" (some "@JW")
-    QString askPic;   // relative to data\, empty when the text is shown
-    QString title;    // the task in one line, for the movie
+    QString swfFile; // relative to data\, "\" between folder and name
+    QString ask;     // line breaks marked with "@jw" (some "@JW")
+    QString askPic;  // relative to data\, empty when the text is shown
+    QString title;   // the task in one line, for the movie
     int taskKind = 0;
     int seed = 0;
 };
 
 struct SampleRoom {
     int eid = 0;
-    QString examroom;  // "CID-priority,CID-priority,..."
+    QString examroom; // "CID-priority,CID-priority,..."
 };
 
 // The subject of the sample installation: chapters, questions and fixed exam rooms.

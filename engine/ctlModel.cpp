@@ -1,0 +1,209 @@
+#include "engine/ctlModel.h"
+
+#include "engine/Kelv.h"
+#include "engine/dbModel.h"
+#include "platform/Error.h"
+#include "platform/flash/ShockwaveFlash.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Processes.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "screens/viewModel.h"
+
+#include <QFile>
+
+#include <exception>
+
+Tview *View = nullptr;
+bool PlayPressed = false;
+bool UpdateOfferAnswered = false;
+
+using qv::data::Query;
+
+namespace {
+void startOutsideUpdater() {
+    // Whether it started is not reported: a missing updater is the installation's matter.
+    qv::os::startProgram(QStringLiteral("upDateDown.exe"), TKelv::ProgramFolder());
+}
+
+void terminateApplication() {
+    if (auto *app = qv::ui::Application::instance())
+        app->terminate();
+}
+} // namespace
+
+void TCtl::Init() {
+    if (!View)
+        View = new Tview;
+    FQids.clear();
+}
+
+void TCtl::StartMode(int chapterId, int examNo) {
+    FPos = 1;
+    Query query(dbForm->UniConnection1);
+    switch (FMode) {
+    case 1:
+        FQids =
+            TdbCtl::ListQids(query, QStringLiteral("select distinct QID from QuesCont where CID=") +
+                                        QString::number(chapterId) + QStringLiteral(" order by priority"));
+        break;
+    case 2:
+        FQids = TdbCtl::ListQids(
+            query, QStringLiteral("select distinct QID from QuesCont where examRorW=1 order by CID"));
+        break;
+    case 3:
+        FQids = TdbCtl::ListQids(
+            query, QStringLiteral("select distinct QID from QuesCont where coll=1 order by CID"));
+        break;
+    case 4:
+        FQids = FixedExam(examNo);
+        break;
+    case 5:
+        FQids = RandomExam();
+        break;
+    default:
+        FQids.clear();
+        break;
+    }
+    FCount = static_cast<int>(FQids.size());
+}
+
+void TCtl::CreateExamTable() {
+    Query query(dbForm->UniConnection1);
+    TdbCtl::RunStatement(query, JtempExamDropSql);
+    TdbCtl::RunStatement(query, JtempExamCreateSql);
+}
+
+void TCtl::EmptyTable(const QString &name) {
+    Query query(dbForm->UniConnection1);
+    TdbCtl::RunStatement(query, QStringLiteral("delete from JtempExam where exists(SELECT count(*) FROM "
+                                               "sqlite_temp_master WHERE type=\"table\" AND name=\"") +
+                                    name + QStringLiteral("\");"));
+}
+
+QStringList TCtl::RandomExam() {
+    CreateExamTable();
+    EmptyTable(QStringLiteral("JtempExam"));
+    Query query(dbForm->UniConnection1);
+    TdbCtl::RunStatement(
+        query,
+        QStringLiteral(
+            " insert into JtempExam(CID,QID) select CID,QID from quesCont order by RANDOM() limit 40;"));
+    return TdbCtl::ListQids(query, QStringLiteral("select QID from JtempExam  order by JID;"));
+}
+
+QStringList TCtl::FixedExam(int room) {
+    Query query(dbForm->UniConnection1);
+    const QString list = TdbCtl::ReadFirstField(
+        query, QStringLiteral("select examroom from exam where eid=") + QString::number(room),
+        QStringLiteral("examroom"));
+    const QStringList items = TKelv::Split(list, QStringLiteral(","));
+    CreateExamTable();
+    EmptyTable(QStringLiteral("JtempExam"));
+    for (const QString &item : items) {
+        const QStringList parts = TKelv::Split(item, QStringLiteral("-"));
+        // The room's text comes from the bank and its updates: its numbers are bound, never spliced.
+        bool cidOk = false;
+        bool priorityOk = false;
+        const qlonglong cid = parts.value(0).trimmed().toLongLong(&cidOk);
+        const qlonglong priority = parts.value(1).trimmed().toLongLong(&priorityOk);
+        if (!cidOk || !priorityOk)
+            throw qv::Error(
+                QStringLiteral("Exam room %1 has an item that is not a chapter and a priority: \"%2\"")
+                    .arg(room)
+                    .arg(item));
+        query.clearSql();
+        query.addSql(QStringLiteral("insert into JtempExam(CID,QID) select CID,QID from quesCont where "
+                                    "CID=:cid and priority=:priority;"));
+        query.bindValue(QStringLiteral("cid"), cid);
+        query.bindValue(QStringLiteral("priority"), priority);
+        query.execute();
+    }
+    return TdbCtl::ListQids(query, QStringLiteral("select QID from JtempExam order by JID;"));
+}
+
+QString TCtl::ReadIni(const QString &fileName, const QString &section, const QString &key,
+                      const QString &def) {
+    return qv::os::IniFile(TKelv::ProgramFolder() + fileName).readString(section, key, def);
+}
+
+void TCtl::WriteIni(const QString &fileName, const QString &section, const QString &key,
+                    const QString &value) {
+    qv::os::IniFile(TKelv::ProgramFolder() + fileName).writeString(section, key, value);
+}
+
+QString TCtl::ReadField(const QString &sql, const QString &fieldName) {
+    Query query(dbForm->UniConnection1);
+    return TdbCtl::ReadFirstField(query, sql, fieldName);
+}
+
+QString TCtl::LocalBankVersion() {
+    return TdbCtl::GetVersion();
+}
+
+void TCtl::StartupCheck() {
+    QString tid = QStringLiteral("0");
+    try {
+        Query query(dbForm->UniConnection1);
+        tid = TdbCtl::ReadFirstField(query, QStringLiteral("select TID from type"), QStringLiteral("TID"));
+    } catch (const std::exception &) {
+        tid = QStringLiteral("0");
+    }
+    bool whole = false;
+    FTid = tid.toInt(&whole);
+    if (!whole)
+        FTid = 0;
+
+    if (FTid == 0) {
+        qv::ui::messageBox(QStringLiteral("读取数据文件失败"), QStringLiteral("提示"), qv::ui::Icon::None,
+                           qv::ui::Buttons::Ok);
+        terminateApplication();
+    } else if (FTid == 1 && TKelv::ScreenFit(1) == FitTooSmall) {
+        qv::ui::messageBox(QString(),
+                           QStringLiteral("软件运行所需的最低分辨率为800*600,请设置分辨率后重新打开软件"),
+                           qv::ui::Icon::None, qv::ui::Buttons::Ok);
+        terminateApplication();
+    } else if (FTid == 2 && TKelv::ScreenFit(2) == FitTooSmall) {
+        qv::ui::messageBox(QString(),
+                           QStringLiteral("软件运行所需的最低分辨率为1024*768,请设置分辨率后重新打开软件"),
+                           qv::ui::Icon::None, qv::ui::Buttons::Ok);
+        terminateApplication();
+    }
+}
+
+void TCtl::OfferUpdate(TShockwaveFlash *movie) {
+    if (UpdateOfferAnswered || !movie)
+        return;
+    movie->CallFunction(Tview::Request(QStringLiteral("updateTrue"), QStringLiteral("1")));
+}
+
+void TCtl::UpdateNow() {
+    const int answer =
+        qv::ui::messageBox(QStringLiteral("升级提示"), QStringLiteral("发现新版本，是否立即更新"),
+                           qv::ui::Icon::None, qv::ui::Buttons::YesNo);
+    if (answer == qv::ui::Yes)
+        startOutsideUpdater();
+    UpdateOfferAnswered = true;
+}
+
+void TCtl::UpdateNo() {
+    UpdateOfferAnswered = true;
+}
+
+void TCtl::OpenSettings() {
+    Tview::ShowSettings();
+}
+
+void TCtl::SwapUpdater() {
+    try {
+        const QString newPath = TKelv::ProgramFolder() + QStringLiteral("upDateDownNew.exe");
+        const QString oldPath = TKelv::ProgramFolder() + QStringLiteral("upDateDown.exe");
+        if (!QFile::exists(newPath))
+            return;
+        TKelv::KillProcessByExe(QStringLiteral("upDateDown.exe"));
+        QFile::remove(oldPath);
+        QFile::rename(newPath, oldPath);
+    } catch (const std::exception &) {
+        // A failed swap is tried again at the next start.
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qv::flash {
+
+// The control's ScaleMode numbers.
+enum class ScaleMode { ShowAll = 0, NoBorder = 1, ExactFit = 2, NoScale = 3 };
+
+struct Presentation {
+    ScaleMode scale = ScaleMode::ShowAll;
+    QString align; // "", "T", "L", "TR", ... as the control's SAlign
+    QString quality = QStringLiteral("High");
+    QString wmode = QStringLiteral("Window");
+};
+
+// What plays the movies of one control. The control resolves names and parses requests; an engine loads
+// files, answers calls and reports the movie's fscommands through the sink.
+class Engine {
+public:
+    using CommandSink = std::function<void(const QString &command, const QString &args)>;
+
+    virtual ~Engine() = default;
+
+    // The widget that shows the movie, owned by the engine's parent; null when the engine draws nothing.
+    virtual QWidget *view() = 0;
+    // file is the movie's absolute path, empty when the name names no file: the control is then empty.
+    virtual void setMovie(const QString &name, const QString &file) = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual void setPresentation(const Presentation &presentation) = 0;
+    // Raises qv::Error when no movie is loaded or it offers no such function; returns the reply as XML.
+    virtual QString callFunction(const QString &name, const QString &argument) = 0;
+    // Raises qv::Error when the variable cannot be read.
+    virtual QString getVariable(const QString &name) = 0;
+    virtual void setInputEnabled(bool enabled) = 0;
+
+    void setCommandSink(CommandSink sink) { m_sink = std::move(sink); }
+
+protected:
+    void sendCommand(const QString &command, const QString &args) {
+        if (m_sink)
+            m_sink(command, args);
+    }
+
+private:
+    CommandSink m_sink;
+};
+
+using EngineFactory = std::function<std::unique_ptr<Engine>(QWidget *parent)>;
+
+// Chooses the engine of the controls created from now on; an empty factory means the Ruffle engine.
+void setEngineFactory(EngineFactory factory);
+std::unique_ptr<Engine> createEngine(QWidget *parent);
+
+} // namespace qv::flash

@@ -1,0 +1,292 @@
+#include "platform/flash/HostPage.h"
+
+#include "platform/flash/RuffleRuntime.h"
+
+namespace qv::flash {
+
+namespace {
+
+// Qt 6.4 refuses fetch() on the program's scheme, and Ruffle fetches its .wasm, the font and the movies.
+const char kFetch[] = R"JS(
+(() => {
+  const nativeFetch = window.fetch.bind(window);
+  window.fetch = function (input, init) {
+    const href = typeof input === "string" ? input : (input instanceof URL ? input.href : input.url);
+    const url = new URL(href, document.baseURI);
+    if (url.protocol !== "quorvane:")
+      return nativeFetch(input, init);
+    return new Promise((resolve, reject) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open("GET", url.href);
+      xhr.responseType = "arraybuffer";
+      xhr.onload = () => {
+        if (xhr.status && xhr.status !== 200) {
+          reject(new TypeError("Failed to fetch " + url.href));
+          return;
+        }
+        const type = url.pathname.endsWith(".wasm") ? "application/wasm"
+                   : (xhr.getResponseHeader("Content-Type") || "application/octet-stream");
+        const response = new Response(xhr.response, {status: 200, headers: {"Content-Type": type}});
+        // The engine takes a movie's address, and with it the movie's sandbox, from the response.
+        Object.defineProperty(response, "url", {value: url.href});
+        resolve(response);
+      };
+      xhr.onerror = () => reject(new TypeError("Failed to fetch " + url.href));
+      xhr.send();
+    });
+  };
+})();
+)JS";
+
+const char kHost[] = R"JS(
+"use strict";
+(() => {
+  const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
+  const font = "Droid Sans Fallback";
+  const st = {
+    presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
+    mode: "none", shellUrl: null, shellReady: false,
+    movie: null, state: "empty", serial: 0, readyAt: 0, input: true, stopped: false,
+  };
+  let bridge = null;
+  const outbox = [];
+  new QWebChannel(qt.webChannelTransport, channel => {
+    bridge = channel.objects.host;
+    for (const [c, a] of outbox.splice(0))
+      bridge.fsCommand(c, a);
+  });
+  const toQt = (command, args) => bridge ? bridge.fsCommand(command, args) : outbox.push([command, args]);
+
+  const ruffle = window.RufflePlayer.newest();
+  let player = null;
+
+  function onCommand(command, args) {
+    command = String(command);
+    args = args === undefined || args === null ? "" : String(args);
+    if (command === "quorvane:shell") {
+      st.shellReady = true;
+      // The engine holds its lock while it delivers a command: call back into it later.
+      setTimeout(afterShell, 0);
+      return true;
+    }
+    if (command === "quorvane:ready" || command === "quorvane:failed") {
+      if (st.movie && st.state === "loading" && args === st.movie.token) {
+        st.state = command === "quorvane:ready" ? "ready" : "failed";
+        st.readyAt = performance.now();
+        if (st.stopped)
+          setTimeout(() => host.stop(), 0);
+      }
+      return true;
+    }
+    toQt(command, args);
+    return true;
+  }
+
+  function newPlayer() {
+    if (player)
+      player.remove();
+    player = ruffle.createPlayer();
+    player.id = "player";
+    player.onFSCommand = onCommand;
+    player.style.pointerEvents = st.input ? "" : "none";
+    document.body.appendChild(player);
+  }
+
+  function config(url) {
+    const p = st.presentation;
+    const fonts = %FONTS%;
+    const families = fonts.length ? [font] : [];
+    return {
+      url, allowScriptAccess: true, autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
+      contextMenu: "off", letterbox: "off", openUrlMode: "deny",
+      // Ruffle offers ExternalInterface and fscommands only with networking "all"; the profile's interceptor
+      // and the scheme handler keep movies to the program folder.
+      allowNetworking: "all",
+      upgradeToHttps: false, warnOnUnsupportedContent: false, showSwfDownload: false, logLevel: "error",
+      fontSources: fonts,
+      defaultFonts: {sans: families, serif: families, typewriter: families, japaneseGothic: families,
+                     japaneseGothicMono: families, japaneseMincho: families},
+      scale: p.scale.toLowerCase(), salign: p.align, quality: p.quality.toLowerCase(),
+      wmode: p.wmode.toLowerCase(), forceScale: false, forceAlign: false,
+    };
+  }
+
+  function clearCallbacks() {
+    if (!player)
+      return;
+    for (const name of Object.getOwnPropertyNames(player)) {
+      if (shellNames.has(name))
+        continue;
+      const d = Object.getOwnPropertyDescriptor(player, name);
+      if (d && d.configurable && typeof d.value === "function")
+        delete player[name];
+    }
+  }
+
+  function applyStage() {
+    const p = st.presentation;
+    if (st.mode === "shell" && st.shellReady)
+      player.qvStage(p.scale, p.align, p.quality.toUpperCase());
+  }
+
+  function startChild() {
+    try {
+      player.qvLoad(st.movie.url, st.movie.token);
+    } catch (e) {
+      st.state = "failed";
+    }
+  }
+
+  function afterShell() {
+    applyStage();
+    if (st.mode === "shell" && st.movie && st.state === "loading")
+      startChild();
+  }
+
+  const host = {
+    setMovie(desc) {
+      clearCallbacks();
+      st.stopped = false;
+      if (!desc) {
+        st.movie = null;
+        st.state = "empty";
+        if (st.mode === "shell" && st.shellReady)
+          player.qvUnload();
+        else if (st.mode !== "none") {
+          newPlayer();
+          st.mode = "none";
+          st.shellUrl = null;
+          st.shellReady = false;
+        }
+        return;
+      }
+      const token = String(++st.serial) + "-" + String(Math.random()).slice(2);
+      st.movie = {url: desc.url, token};
+      st.state = "loading";
+      if (desc.shell) {
+        if (st.mode === "shell" && st.shellUrl === desc.shell) {
+          if (st.shellReady)
+            startChild();
+          return;
+        }
+        newPlayer();
+        st.mode = "shell";
+        st.shellUrl = desc.shell;
+        st.shellReady = false;
+        player.ruffle().load(config(desc.shell)).catch(() => {
+          if (st.movie && st.movie.token === token)
+            st.state = "failed";
+        });
+      } else {
+        newPlayer();
+        st.mode = "plain";
+        st.shellUrl = null;
+        st.shellReady = false;
+        player.ruffle().load(config(desc.url)).then(() => {
+          if (st.movie && st.movie.token === token && st.state === "loading") {
+            st.state = "ready";
+            st.readyAt = performance.now();
+          }
+        }, () => {
+          if (st.movie && st.movie.token === token)
+            st.state = "failed";
+        });
+      }
+    },
+
+    call(name, arg) {
+      if (!st.movie || st.state === "failed")
+        return {s: "nomovie"};
+      if (st.state === "loading")
+        return {s: "wait"};
+      const own = st.mode === "shell" && shellNames.has(name) ? null : Object.getOwnPropertyDescriptor(player, name);
+      if (!own || typeof own.value !== "function") {
+        // A movie played on its own registers its functions some time after load() resolved.
+        if (st.mode === "plain" && performance.now() - st.readyAt < 2000)
+          return {s: "wait"};
+        return {s: "nofunc"};
+      }
+      try {
+        const v = own.value.call(player, String(arg));
+        return {s: "ok", t: v === null ? "null" : typeof v, v: v === undefined || v === null ? "" : v};
+      } catch (e) {
+        return {s: "error", m: String(e)};
+      }
+    },
+
+    get(name) {
+      if (!st.movie || st.state === "failed")
+        return {s: "nomovie"};
+      if (st.state === "loading")
+        return {s: "wait"};
+      if (st.mode !== "shell")
+        return {s: "novar"};
+      const v = player.qvGet(String(name));
+      return v === null || v === undefined ? {s: "novar"} : {s: "ok", v: String(v)};
+    },
+
+    play() {
+      st.stopped = false;
+      if (st.mode === "shell" && st.state === "ready")
+        player.qvPlay();
+    },
+
+    stop() {
+      st.stopped = true;
+      if (st.mode === "shell" && st.state === "ready")
+        player.qvStop();
+    },
+
+    presentation(p) {
+      st.presentation = p;
+      applyStage();
+    },
+
+    setInput(enabled) {
+      st.input = enabled;
+      if (player) {
+        player.style.pointerEvents = enabled ? "" : "none";
+        if (!enabled)
+          player.blur();
+      }
+    },
+
+    state() {
+      return {state: st.state, mode: st.mode, shellReady: st.shellReady};
+    },
+  };
+  window.qvHost = host;
+  newPlayer();
+})();
+)JS";
+
+} // namespace
+
+QString hostPage() {
+    const QString fonts = cjkFontFile().isEmpty()
+                              ? QStringLiteral("[]")
+                              : QStringLiteral("[\"%1/font/cjk.ttf\"]").arg(QLatin1String(kOrigin));
+    QString page =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                       "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden}"
+                       "ruffle-player{display:block;width:100%;height:100%}</style>"
+                       "<script src=\"/qwebchannel.js\"></script><script>");
+    page += QString::fromUtf8(kFetch);
+    page += QStringLiteral(
+                "</script><script>window.RufflePlayer={config:{publicPath:\"%1/ruffle/\",polyfills:false}};"
+                "</script><script src=\"/ruffle/ruffle.js\"></script></head><body><script>")
+                .arg(QLatin1String(kOrigin));
+    page += QString::fromUtf8(kHost).replace(QLatin1String("%FONTS%"), fonts);
+    page += QStringLiteral("</script></body></html>");
+    return page;
+}
+
+QString probePage() {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+               "<script>window.RufflePlayer={config:{publicPath:\"%1/ruffle/\",polyfills:false}};</script>"
+               "<script src=\"/ruffle/ruffle.js\"></script></head><body></body></html>")
+        .arg(QLatin1String(kOrigin));
+}
+
+} // namespace qv::flash

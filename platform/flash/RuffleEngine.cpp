@@ -1,0 +1,263 @@
+#include "platform/flash/RuffleEngine.h"
+
+#include "platform/Error.h"
+#include "platform/flash/ExternalInterface.h"
+#include "platform/flash/FlashErrors.h"
+#include "platform/flash/RuffleRuntime.h"
+#include "platform/flash/SwfInfo.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <memory>
+#include <utility>
+
+namespace qv::flash {
+
+namespace {
+
+QString js(const QString &text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+QString js(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+void waitEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+class HostPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
+        return !isMainFrame || url == QUrl(QStringLiteral("%1/host.html").arg(QLatin1String(kOrigin)));
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int line,
+                                  const QString &source) override {
+        if (qEnvironmentVariableIsSet("QUORVANE_FLASH_DEBUG"))
+            qInfo("flash: %s (%s:%d)", qPrintable(message), qPrintable(source), line);
+    }
+};
+
+const char *const kScaleNames[] = {"showAll", "noBorder", "exactFit", "noScale"};
+
+bool &shellSetting() {
+    static bool enabled = true;
+    return enabled;
+}
+
+} // namespace
+
+RuffleEngine::RuffleEngine(QWidget *parent) {
+    m_view = new QWebEngineView(parent);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    auto *page = new HostPage(engineProfile(), m_view);
+    m_view->setPage(page);
+    m_bridge = new HostBridge(this);
+    m_bridge->onCommand = [this](const QString &command, const QString &args) { sendCommand(command, args); };
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("host"), m_bridge);
+    page->setWebChannel(m_channel);
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok)
+            return;
+        m_pageReady = true;
+        for (const QString &script : std::exchange(m_pending, {}))
+            m_view->page()->runJavaScript(script);
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        // Start a new page and give it back what the control showed.
+        loadHost();
+        if (!m_presentationScript.isEmpty())
+            m_pending.append(m_presentationScript);
+        if (!m_movieScript.isEmpty())
+            m_pending.append(m_movieScript);
+    });
+    m_view->installEventFilter(this);
+    loadHost();
+}
+
+void RuffleEngine::setShellEnabled(bool enabled) {
+    shellSetting() = enabled;
+}
+bool RuffleEngine::shellEnabled() {
+    return shellSetting();
+}
+
+RuffleEngine::~RuffleEngine() {
+    delete m_view.data();
+}
+
+QWidget *RuffleEngine::view() {
+    return m_view;
+}
+
+void RuffleEngine::loadHost() {
+    m_pageReady = false;
+    m_pending.clear();
+    m_view->page()->load(QUrl(QStringLiteral("%1/host.html").arg(QLatin1String(kOrigin))));
+}
+
+void RuffleEngine::post(const QString &script) {
+    if (m_pageReady)
+        m_view->page()->runJavaScript(script);
+    else
+        m_pending.append(script);
+}
+
+void RuffleEngine::setMovie(const QString &, const QString &file) {
+    QString url = file.isEmpty() ? QString() : movieUrl(file);
+    const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
+    if (!info.valid) {
+        m_movieScript = QStringLiteral("qvHost.setMovie(null)");
+    } else {
+        QJsonObject desc{{QStringLiteral("url"), url}};
+        // The shell drives ActionScript 2 movies only; the stage takes the shell's size, rate and colour.
+        if (shellSetting() && !info.actionScript3 && !info.compressedLzma)
+            desc.insert(QStringLiteral("shell"),
+                        shellUrl(info.width, info.height, info.frameRate, info.background));
+        m_movieScript = QStringLiteral("qvHost.setMovie(%1)").arg(js(desc));
+    }
+    post(m_movieScript);
+}
+
+void RuffleEngine::setPresentation(const Presentation &presentation) {
+    const QJsonObject p{
+        {QStringLiteral("scale"), QLatin1String(kScaleNames[static_cast<int>(presentation.scale)])},
+        {QStringLiteral("align"), presentation.align},
+        {QStringLiteral("quality"), presentation.quality},
+        {QStringLiteral("wmode"), presentation.wmode}};
+    m_presentationScript = QStringLiteral("qvHost.presentation(%1)").arg(js(p));
+    post(m_presentationScript);
+}
+
+QVariant RuffleEngine::evaluate(const QString &script, int timeoutMs) {
+    struct Result {
+        bool done = false;
+        QVariant value;
+        QPointer<QEventLoop> loop;
+    };
+    auto result = std::make_shared<Result>();
+    m_view->page()->runJavaScript(script, [result](const QVariant &value) {
+        result->done = true;
+        result->value = value;
+        if (result->loop)
+            result->loop->quit();
+    });
+    if (!result->done) {
+        QEventLoop loop;
+        result->loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return result->value;
+}
+
+QVariantMap RuffleEngine::poll(const QString &script, const QString &what) {
+    // Loading runs in the engine; wait, bounded, until the movie has run its first frame.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_pageReady) {
+            const QVariantMap reply = evaluate(script, kLoadTimeoutMs).toMap();
+            if (!reply.isEmpty() && reply.value(QStringLiteral("s")) != QLatin1String("wait"))
+                return reply;
+        }
+        if (clock.elapsed() > kLoadTimeoutMs)
+            throw Error(noAnswerMessage(what));
+        waitEvents(m_pageReady ? 2 : 10);
+    }
+}
+
+QString RuffleEngine::callFunction(const QString &name, const QString &argument) {
+    const QVariantMap reply = poll(QStringLiteral("qvHost.call(%1,%2)").arg(js(name), js(argument)), name);
+    const QString status = reply.value(QStringLiteral("s")).toString();
+    if (status == QLatin1String("nomovie"))
+        throw Error(noMovieMessage(name));
+    if (status == QLatin1String("nofunc"))
+        throw Error(noFunctionMessage(name));
+    if (status != QLatin1String("ok"))
+        throw Error(noAnswerMessage(name));
+    const QString type = reply.value(QStringLiteral("t")).toString();
+    const QVariant value = reply.value(QStringLiteral("v"));
+    if (type == QLatin1String("undefined"))
+        return replyXml(QVariant());
+    if (type == QLatin1String("null"))
+        return replyXml(QVariant::fromValue(nullptr));
+    if (type == QLatin1String("boolean"))
+        return replyXml(value.toBool());
+    if (type == QLatin1String("number"))
+        return replyXml(value.toDouble());
+    return replyXml(value.toString());
+}
+
+QString RuffleEngine::getVariable(const QString &name) {
+    const QVariantMap reply = poll(QStringLiteral("qvHost.get(%1)").arg(js(name)), name);
+    if (reply.value(QStringLiteral("s")) != QLatin1String("ok"))
+        throw Error(noVariableMessage(name));
+    return reply.value(QStringLiteral("v")).toString();
+}
+
+void RuffleEngine::setInputEnabled(bool enabled) {
+    m_inputEnabled = enabled;
+    guardChildren();
+    post(QStringLiteral("qvHost.setInput(%1)")
+             .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void RuffleEngine::guardChildren() {
+    // The web view's render widget takes events even when it is disabled; filter them ourselves.
+    for (QWidget *child : m_view->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
+bool RuffleEngine::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        if (watched == m_view)
+            guardChildren();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::HoverMove:
+    case QEvent::ContextMenu:
+        if (!m_inputEnabled)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qv::flash

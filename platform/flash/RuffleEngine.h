@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/flash/FlashEngine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWebEngineView>
+
+class QWebChannel;
+
+namespace qv::flash {
+
+class HostBridge : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::function<void(const QString &, const QString &)> onCommand;
+
+public slots:
+    void fsCommand(const QString &command, const QString &args) {
+        if (onCommand)
+            onCommand(command, args);
+    }
+};
+
+// Plays movies with Ruffle in a web view of the program's one profile. Each control keeps a shell movie
+// loaded and loads its movies into level 1 of it; an ActionScript 3 movie gets a player of its own.
+class RuffleEngine : public QObject, public Engine {
+    Q_OBJECT
+public:
+    explicit RuffleEngine(QWidget *parent);
+    ~RuffleEngine() override;
+
+    QWidget *view() override;
+    void setMovie(const QString &name, const QString &file) override;
+    void play() override { post(QStringLiteral("qvHost.play()")); }
+    void stop() override { post(QStringLiteral("qvHost.stop()")); }
+    void setPresentation(const Presentation &presentation) override;
+    QString callFunction(const QString &name, const QString &argument) override;
+    QString getVariable(const QString &name) override;
+    void setInputEnabled(bool enabled) override;
+
+    // Whether ActionScript 2 movies go through the warm shell (the default) or each gets a player of its own;
+    // the benchmark compares the two.
+    static void setShellEnabled(bool enabled);
+    static bool shellEnabled();
+
+    // How long a call waits for a movie that is still loading.
+    static constexpr int kLoadTimeoutMs = 10000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadHost();
+    void post(const QString &script);
+    QVariant evaluate(const QString &script, int timeoutMs);
+    QVariantMap poll(const QString &script, const QString &what);
+    void guardChildren();
+
+    QPointer<QWebEngineView> m_view;
+    QWebChannel *m_channel = nullptr;
+    HostBridge *m_bridge = nullptr;
+    bool m_pageReady = false;
+    QStringList m_pending;
+    QString m_movieScript;
+    QString m_presentationScript;
+    bool m_inputEnabled = true;
+};
+
+} // namespace qv::flash

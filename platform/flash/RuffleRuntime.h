@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QWebEngineProfile;
+
+namespace qv::flash {
+
+// The program's URL scheme: the host page, the engine files, the shell movies and the program folder's files.
+inline constexpr char kScheme[] = "quorvane";
+inline constexpr char kOrigin[] = "quorvane://app";
+
+// Registers the scheme and sets the web engine's process options; must run before the QApplication is
+// created.
+void registerUrlScheme();
+// Creates the one web profile of the program; runs once, early, after the QApplication exists.
+void initializeEngine();
+QWebEngineProfile *engineProfile();
+
+// Where the engine's files are: the program folder + "ruffle/" unless a test sets another folder.
+QString ruffleFolder();
+void setRuffleFolder(const QString &folder);
+// The CJK font movies' device text falls back to; empty when the file is missing.
+QString cjkFontFile();
+
+// The address a movie file is served at; empty when the file lies outside the program folder.
+QString movieUrl(const QString &absoluteFile);
+QString shellUrl(int width, int height, double frameRate, quint32 background);
+
+} // namespace qv::flash

@@ -1,0 +1,150 @@
+#include "platform/flash/ShockwaveFlash.h"
+
+#include "engine/Kelv.h"
+#include "platform/Error.h"
+#include "platform/flash/ExternalInterface.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TShockwaveFlash::TShockwaveFlash(QWidget *parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    m_engine = qv::flash::createEngine(this);
+    m_engine->setCommandSink(
+        [this](const QString &command, const QString &args) { queueCommand(command, args); });
+    if (QWidget *view = m_engine->view()) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        setFocusProxy(view);
+    }
+    m_engine->setPresentation(m_presentation);
+}
+
+TShockwaveFlash::~TShockwaveFlash() = default;
+
+template <typename F> auto TShockwaveFlash::whileWaiting(F &&call) {
+    // An engine may run the event loop while it waits for the movie; commands wait until it is done.
+    struct Busy {
+        TShockwaveFlash *self;
+        explicit Busy(TShockwaveFlash *s) : self(s) { ++self->m_busy; }
+        ~Busy() {
+            if (--self->m_busy == 0 && !self->m_commands.isEmpty() && !self->m_deliveryQueued) {
+                self->m_deliveryQueued = true;
+                QTimer::singleShot(0, self, &TShockwaveFlash::deliverCommands);
+            }
+        }
+    } busy(this);
+    return call();
+}
+
+QString TShockwaveFlash::resolveMovie(const QString &name) {
+    QString path = name.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty())
+        return {};
+    if (QDir::isRelativePath(path))
+        path = TKelv::ProgramFolder() + path;
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return {};
+    return info.absoluteFilePath();
+}
+
+void TShockwaveFlash::setMovie(const QString &name) {
+    m_movie = name;
+    const QString file = resolveMovie(name);
+    whileWaiting([&] {
+        m_engine->setMovie(name, file);
+        return 0;
+    });
+}
+
+void TShockwaveFlash::Play() {
+    whileWaiting([&] {
+        m_engine->play();
+        return 0;
+    });
+}
+
+void TShockwaveFlash::Stop() {
+    whileWaiting([&] {
+        m_engine->stop();
+        return 0;
+    });
+}
+
+void TShockwaveFlash::setWMode(const QString &mode) {
+    m_presentation.wmode = mode;
+    m_engine->setPresentation(m_presentation);
+}
+
+void TShockwaveFlash::setQuality(const QString &quality) {
+    m_presentation.quality = quality;
+    m_engine->setPresentation(m_presentation);
+}
+
+void TShockwaveFlash::setScaleMode(int mode) {
+    if (mode < 0 || mode > 3)
+        return;
+    m_presentation.scale = static_cast<qv::flash::ScaleMode>(mode);
+    m_engine->setPresentation(m_presentation);
+}
+
+void TShockwaveFlash::setScale(const QString &scale) {
+    static const char *const names[] = {"ShowAll", "NoBorder", "ExactFit", "NoScale"};
+    for (int i = 0; i < 4; ++i) {
+        if (scale.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            setScaleMode(i);
+    }
+}
+
+void TShockwaveFlash::setSAlign(const QString &align) {
+    // The control writes the vertical side first: "TR", "BL".
+    const QString upper = align.toUpper();
+    QString normal;
+    if (upper.contains(QLatin1Char('T')))
+        normal += QLatin1Char('T');
+    else if (upper.contains(QLatin1Char('B')))
+        normal += QLatin1Char('B');
+    if (upper.contains(QLatin1Char('L')))
+        normal += QLatin1Char('L');
+    else if (upper.contains(QLatin1Char('R')))
+        normal += QLatin1Char('R');
+    m_presentation.align = normal;
+    m_engine->setPresentation(m_presentation);
+}
+
+QString TShockwaveFlash::GetVariable(const QString &name) {
+    return whileWaiting([&] { return m_engine->getVariable(name); });
+}
+
+QString TShockwaveFlash::CallFunction(const QString &request) {
+    const qv::flash::InvokeRequest invoke = qv::flash::parseInvokeRequest(request);
+    return whileWaiting([&] { return m_engine->callFunction(invoke.name, invoke.argument); });
+}
+
+void TShockwaveFlash::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::EnabledChange)
+        m_engine->setInputEnabled(isEnabled());
+    QWidget::changeEvent(event);
+}
+
+void TShockwaveFlash::queueCommand(const QString &command, const QString &args) {
+    m_commands.append({command, args});
+    if (m_busy == 0 && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QTimer::singleShot(0, this, &TShockwaveFlash::deliverCommands);
+    }
+}
+
+void TShockwaveFlash::deliverCommands() {
+    m_deliveryQueued = false;
+    while (!m_commands.isEmpty() && m_busy == 0) {
+        const auto [command, args] = m_commands.takeFirst();
+        emit FSCommand(command, args);
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/flash/FlashEngine.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+#include <memory>
+
+// Stands in for the Flash Player control: Movie, Play, Stop, WMode, Quality, ScaleMode, SAlign, GetVariable,
+// CallFunction and the FSCommand event; setEnabled(false) keeps mouse and keys away from the movie.
+class TShockwaveFlash : public QWidget {
+    Q_OBJECT
+public:
+    explicit TShockwaveFlash(QWidget *parent = nullptr);
+    ~TShockwaveFlash() override;
+
+    QString Movie() const { return m_movie; }
+    // Loads the file; a name of no file leaves the control empty and raises nothing.
+    void setMovie(const QString &name);
+    void Play();
+    void Stop();
+
+    QString WMode() const { return m_presentation.wmode; }
+    void setWMode(const QString &mode);
+    QString Quality() const { return m_presentation.quality; }
+    void setQuality(const QString &quality);
+    int ScaleMode() const { return static_cast<int>(m_presentation.scale); }
+    void setScaleMode(int mode);
+    // "ShowAll", "NoBorder", "ExactFit" or "NoScale".
+    void setScale(const QString &scale);
+    QString SAlign() const { return m_presentation.align; }
+    void setSAlign(const QString &align);
+
+    QString GetVariable(const QString &name);
+    // Takes the ExternalInterface request text and calls the movie's function with its one argument.
+    QString CallFunction(const QString &request);
+
+    qv::flash::Engine *engine() const { return m_engine.get(); }
+    // The absolute path that a Movie name stands for; empty when it names no file.
+    static QString resolveMovie(const QString &name);
+
+signals:
+    // Delivered from the event loop, never from inside the engine.
+    void FSCommand(const QString &command, const QString &args);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void queueCommand(const QString &command, const QString &args);
+    void deliverCommands();
+    template <typename F> auto whileWaiting(F &&call);
+
+    std::unique_ptr<qv::flash::Engine> m_engine;
+    QString m_movie;
+    qv::flash::Presentation m_presentation;
+    QList<QPair<QString, QString>> m_commands;
+    int m_busy = 0;
+    bool m_deliveryQueued = false;
+};

@@ -1,0 +1,191 @@
+#include "screens/Main.h"
+
+#include "engine/Kelv.h"
+#include "engine/ctlModel.h"
+#include "platform/os/Taskbar.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RightButtonFilter.h"
+#include "platform/ui/WindowDrag.h"
+#include "screens/Chapter.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <exception>
+
+TMainForm *MainForm = nullptr;
+TCtl *Ctl = nullptr;
+int ChapterCount = 0;
+int ExamRoomCount = 0;
+fscommandArray ChapterCommands;
+ExaminefscommandArray ExamRoomCommands;
+
+namespace {
+void emptyListMessage(const QString &text) {
+    qv::ui::messageBox(QStringLiteral("温馨提示"), text, qv::ui::Icon::Information, qv::ui::Buttons::Ok);
+}
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    ShockwaveFlash1 = new TShockwaveFlash(this);
+    ShockwaveFlash1->setObjectName(QStringLiteral("ShockwaveFlash1"));
+    ShockwaveFlash1->setGeometry(0, 0, 1000, 700);
+    ShockwaveFlash1->setWMode(QStringLiteral("Window"));
+    ShockwaveFlash1->setQuality(QStringLiteral("High"));
+    ShockwaveFlash1->setScale(QStringLiteral("ExactFit"));
+    ShockwaveFlash1->setSAlign(QStringLiteral("TR"));
+    connect(ShockwaveFlash1, &TShockwaveFlash::FSCommand, this, &TMainForm::ShockwaveFlash1FSCommand);
+
+    // The drag strip covers the top 60 rows but the rightmost 51 columns, which stay with the movie.
+    CnPanel1 = new TCnPanel(this);
+    CnPanel1->setObjectName(QStringLiteral("CnPanel1"));
+    CnPanel1->setTransparent(true);
+    CnPanel1->setGeometry(-1, -1, 950, 61);
+    connect(CnPanel1, &TCnPanel::mouseDown, this, [this] { CnPanel1MouseDown(); });
+
+    ApplicationEvents1Message();
+}
+
+void TMainForm::FormCreate() {
+    Ctl = new TCtl;
+    Ctl->Init();
+    Ctl->CreateExamTable();
+    ChapterCount =
+        Ctl->ReadField(QStringLiteral("select count(CID) as CIDCount from chap;"), QStringLiteral("CIDCount"))
+            .toInt();
+    ExamRoomCount =
+        Ctl->ReadField(QStringLiteral("select count(EID) as EIDCount from exam;"), QStringLiteral("EIDCount"))
+            .toInt();
+    ChapterCommands.clear();
+    ExamRoomCommands.clear();
+    for (int i = 1; i <= ChapterCount; ++i)
+        ChapterCommands.append(QStringLiteral("jhq_zhang") + QString::number(i) + QStringLiteral("_ks"));
+    for (int j = 1; j <= ExamRoomCount; ++j)
+        ExamRoomCommands.append(QStringLiteral("jhq_gdkc") + QString::number(j) + QStringLiteral("_ks"));
+    Ctl->SwapUpdater();
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TMainForm::FormShow() {
+    qv::os::Taskbar::show();
+    ApplicationEvents1Message();
+    ShockwaveFlash1->resize(1000, 700);
+    resize(1000, 700);
+    CnPanel1->resize(950, CnPanel1->height());
+    if (!m_placed) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - QPoint(500, 350));
+        m_placed = true;
+    }
+    ShockwaveFlash1->setMovie(TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
+    ShockwaveFlash1->Play();
+    ShockwaveFlash1->setWMode(QStringLiteral("Window"));
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            OfferUpdateIfNewer();
+    });
+}
+
+void TMainForm::OfferUpdateIfNewer() {
+    if (UpdateOfferAnswered || !Ctl)
+        return;
+    double online = 0;
+    double local = 0;
+    try {
+        bool ok = false;
+        online = ShockwaveFlash1->GetVariable(QStringLiteral("onLineVersion")).trimmed().toDouble(&ok);
+        if (!ok)
+            return;
+        local = Ctl->LocalBankVersion().trimmed().toDouble(&ok);
+        if (!ok)
+            local = 0;
+    } catch (const std::exception &) {
+        return; // no newer version is known
+    }
+    if (online > local)
+        Ctl->OfferUpdate(ShockwaveFlash1);
+}
+
+void TMainForm::CnPanel1MouseDown() {
+    qv::ui::startWindowDrag(this);
+}
+
+void TMainForm::ApplicationEvents1Message() {
+    qv::ui::installRightButtonFilter();
+    qv::ui::setRightButtonHook([] {
+        if (ChapterForm && ChapterForm->isVisible() && ChapterForm->ShockwaveFlash1->isEnabled())
+            ChapterForm->ShockwaveFlash1->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TMainForm::ShockwaveFlash1FSCommand(const QString &command, const QString &args) {
+    Q_UNUSED(args);
+    if (command == QLatin1String("updateTrue_updateNow"))
+        Ctl->UpdateNow();
+    if (command == QLatin1String("updateTrue_updateNo"))
+        Ctl->UpdateNo();
+    if (command == QLatin1String("quit")) {
+        if (auto *app = qv::ui::Application::instance())
+            app->terminate();
+    }
+    for (int i = 0; i < ChapterCommands.size(); ++i) {
+        if (command == ChapterCommands.at(i)) {
+            Ctl->FMode = 1;
+            close();
+            // A chapter that yields nothing to show must not leave the candidate without any window.
+            try {
+                Ctl->StartMode(i + 1, 0);
+            } catch (...) {
+                show();
+                throw;
+            }
+            if (Ctl->FCount == 0)
+                show();
+        }
+    }
+    if (command == QLatin1String("ctfx_ks")) {
+        Ctl->FMode = 2;
+        Ctl->StartMode(0, 0);
+        if (Ctl->FCount > 0)
+            close();
+        else
+            emptyListMessage(QStringLiteral(
+                "没有可复习的错题，使用固定考场和随机考场时，未得分的试题会进入错题复习列表中"));
+    }
+    if (command == QLatin1String("collection_ks")) {
+        Ctl->FMode = 3;
+        Ctl->StartMode(0, 0);
+        if (Ctl->FCount > 0)
+            close();
+        else
+            emptyListMessage(QStringLiteral("收藏夹为空，可将练习时遇到的难题收藏，便于加强复习"));
+    }
+    for (int j = 0; j < ExamRoomCommands.size(); ++j) {
+        if (command == ExamRoomCommands.at(j)) {
+            Ctl->FMode = 4;
+            Ctl->StartMode(0, j + 1);
+            if (Ctl->FCount > 0)
+                close();
+            else
+                emptyListMessage(QStringLiteral("考场为空"));
+        }
+    }
+    if (command == QLatin1String("mnkc_ks")) {
+        Ctl->FMode = 5;
+        Ctl->StartMode(0, 0);
+        if (Ctl->FCount > 0)
+            close();
+        else
+            emptyListMessage(QStringLiteral("考场为空"));
+    }
+    if (command == QLatin1String("update_ks"))
+        Ctl->OpenSettings();
+}

@@ -1,0 +1,9 @@
+#include "screens/reRemWarn.h"
+
+TreRemWarnForm *reRemWarnForm = nullptr;
+
+TreRemWarnForm::TreRemWarnForm(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("reRemWarnForm"));
+}
+
+void TreRemWarnForm::FormCreate() {}

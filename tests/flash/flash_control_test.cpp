@@ -1,0 +1,196 @@
+// The control's own behaviour, on the scripted engine; the movie header reader.
+#include "engine/Kelv.h"
+#include "platform/Error.h"
+#include "platform/flash/ExternalInterface.h"
+#include "platform/flash/ScriptedEngine.h"
+#include "platform/flash/ShockwaveFlash.h"
+#include "platform/flash/SwfInfo.h"
+#include "tests/flash/TestMovies.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::flash::ScriptedEngine;
+
+QString request(const QString &name, const QString &argument) {
+    return QStringLiteral(
+               "<invoke name=\"%1\" returntype=\"xml\"><arguments><string>%2</string></arguments></invoke>")
+        .arg(name, argument);
+}
+
+TEST(InvokeRequest, ReadsTheFunctionAndItsOneArgument) {
+    const auto answer =
+        qv::flash::parseInvokeRequest(request(QStringLiteral("OperationType"), QStringLiteral("1")));
+    EXPECT_EQ(answer.name, QStringLiteral("OperationType"));
+    EXPECT_EQ(answer.argument, QStringLiteral("1"));
+    const auto escaped =
+        qv::flash::parseInvokeRequest(request(QStringLiteral("f"), QStringLiteral("a&lt;b 中")));
+    EXPECT_EQ(escaped.argument, QStringLiteral("a<b 中"));
+    EXPECT_EQ(
+        qv::flash::parseInvokeRequest(QStringLiteral("<invoke name=\"f\"><arguments/></invoke>")).argument,
+        QString());
+}
+
+TEST(InvokeRequest, RefusesEverythingElse) {
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("OperationType"),
+        QStringLiteral("<call name=\"f\"/>"),
+        QStringLiteral("<invoke returntype=\"xml\"><arguments><string>1</string></arguments></invoke>"),
+        QStringLiteral(
+            "<invoke name=\"f\"><arguments><string>1</string><string>2</string></arguments></invoke>"),
+        QStringLiteral("<invoke name=\"f\"><arguments><number>1</number></arguments></invoke>"),
+        QStringLiteral("<invoke name=\"f\"><arguments><string>1</string></arguments>"),
+        QStringLiteral(
+            "<!DOCTYPE invoke [<!ENTITY x \"1\">]><invoke name=\"f\"><arguments><string>&x;</string>"
+            "</arguments></invoke>"),
+        QStringLiteral("<!DOCTYPE invoke SYSTEM \"file:///etc/passwd\"><invoke name=\"f\"/>"),
+        QStringLiteral("<invoke name=\"f\"><arguments><string>&x;</string></arguments></invoke>"),
+    };
+    for (const QString &text : cases)
+        EXPECT_THROW(qv::flash::parseInvokeRequest(text), qv::Error) << text.toStdString();
+}
+
+TEST(SwfInfo, ReadsSizeRateColourAndScriptVersion) {
+    for (const bool compressed : {true, false}) {
+        const auto info = qv::flash::readSwfInfo(flashtest::questionMovie({640, 480, true, compressed}));
+        EXPECT_TRUE(info.valid);
+        EXPECT_EQ(info.width, 640);
+        EXPECT_EQ(info.height, 480);
+        EXPECT_DOUBLE_EQ(info.frameRate, 30);
+        EXPECT_EQ(info.background, 0x204060u);
+        EXPECT_FALSE(info.actionScript3);
+    }
+    QByteArray as3 = flashtest::questionMovie({400, 300, true, false});
+    const qsizetype attributes = as3.indexOf(QByteArray("\x44\x11", 2));
+    ASSERT_GT(attributes, 0);
+    as3[attributes + 2] = char(0x08);
+    EXPECT_TRUE(qv::flash::readSwfInfo(as3).actionScript3);
+}
+
+TEST(SwfInfo, RefusesWhatIsNoMovie) {
+    const QByteArray movie = flashtest::questionMovie({400, 300, true, false});
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("not a movie"), movie.left(40),
+                                    flashtest::questionMovie().left(30), QByteArray("FWS\x0a\xff\xff", 6)})
+        EXPECT_FALSE(qv::flash::readSwfInfo(bytes).valid);
+}
+
+class ScriptedControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        TKelv::SetProgramFolder(m_folder.path());
+        QDir(m_folder.path()).mkpath(QStringLiteral("data/sub"));
+        flashtest::writeFile(m_folder.filePath(QStringLiteral("data/sub/q1.swf")),
+                             flashtest::questionMovie());
+        m_flash = std::make_unique<TShockwaveFlash>();
+        m_engine = ScriptedEngine::of(m_flash.get());
+        ASSERT_NE(m_engine, nullptr);
+    }
+    void TearDown() override { TKelv::SetProgramFolder(QString()); }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<TShockwaveFlash> m_flash;
+    ScriptedEngine *m_engine = nullptr;
+};
+
+TEST_F(ScriptedControl, RecordsEveryMovieAndLoadsOnlyNamesOfFiles) {
+    const QString movie = TKelv::ProgramFolder() + QStringLiteral("data\\sub\\q1.swf");
+    const QStringList names{QStringLiteral("xxx.swf"), movie, QStringLiteral("xx.swf"),
+                            QStringLiteral("data\\sub\\q1.swf"), QStringLiteral("xxxx.swf")};
+    const bool loads[] = {false, true, false, true, false};
+    for (int i = 0; i < names.size(); ++i) {
+        m_flash->setMovie(names.at(i));
+        EXPECT_EQ(m_flash->Movie(), names.at(i));
+        EXPECT_EQ(m_engine->loaded(), loads[i]) << names.at(i).toStdString();
+    }
+    EXPECT_EQ(m_engine->movies(), names);
+    EXPECT_EQ(m_engine->loadedFile(), QString());
+}
+
+TEST_F(ScriptedControl, CallFunctionReachesDeclaredFunctionsAndRaisesOtherwise) {
+    QStringList heard;
+    m_engine->offerFunction(QStringLiteral("OperationType"), [&](const QString &argument) {
+        heard << argument;
+        return QStringLiteral("ok");
+    });
+    const QString answer = request(QStringLiteral("OperationType"), QStringLiteral("1"));
+    EXPECT_THROW(m_flash->CallFunction(answer), qv::Error); // no movie yet
+
+    m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
+    EXPECT_EQ(m_flash->CallFunction(answer), QStringLiteral("<string>ok</string>"));
+    EXPECT_THROW(m_flash->CallFunction(request(QStringLiteral("updateTrue"), QStringLiteral("1"))),
+                 qv::Error);
+    EXPECT_THROW(m_flash->CallFunction(QStringLiteral("<invoke>")), qv::Error);
+    EXPECT_EQ(heard, QStringList{QStringLiteral("1")});
+    ASSERT_EQ(m_engine->requests().size(), 3); // the unparsable one never reaches the movie
+    EXPECT_EQ(m_engine->requests().at(1).movie, QStringLiteral("data\\sub\\q1.swf"));
+    EXPECT_EQ(m_engine->requests().at(2).name, QStringLiteral("updateTrue"));
+
+    m_engine->setVariable(QStringLiteral("onLineVersion"), QStringLiteral("0"));
+    EXPECT_EQ(m_flash->GetVariable(QStringLiteral("onLineVersion")), QStringLiteral("0"));
+    EXPECT_THROW(m_flash->GetVariable(QStringLiteral("other")), qv::Error);
+    m_flash->setMovie(QStringLiteral("xxxx.swf"));
+    EXPECT_THROW(m_flash->GetVariable(QStringLiteral("onLineVersion")), qv::Error);
+}
+
+TEST_F(ScriptedControl, CommandsArriveFromTheEventLoopNeverInsideACall) {
+    QSignalSpy spy(m_flash.get(), &TShockwaveFlash::FSCommand);
+    m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
+    m_engine->offerFunction(QStringLiteral("OperationType"), [&](const QString &) {
+        m_engine->sendCommand(QStringLiteral("completed"), QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(spy.count(), 0);
+        return QString();
+    });
+    m_engine->sendCommand(QStringLiteral("ready"));
+    EXPECT_EQ(spy.count(), 0);
+    m_flash->CallFunction(request(QStringLiteral("OperationType"), QStringLiteral("3")));
+    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() == 2; }, 1000));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("ready"));
+    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("completed"));
+    EXPECT_EQ(spy.at(1).at(1).toString(), QStringLiteral("x"));
+}
+
+TEST_F(ScriptedControl, EnabledScaleAlignmentAndPlayReachTheEngine) {
+    m_flash->setEnabled(false);
+    EXPECT_FALSE(m_engine->inputEnabled());
+    m_flash->setEnabled(true);
+    EXPECT_TRUE(m_engine->inputEnabled());
+
+    m_flash->setScale(QStringLiteral("ExactFit"));
+    EXPECT_EQ(m_flash->ScaleMode(), 2);
+    m_flash->setScaleMode(3);
+    EXPECT_EQ(m_engine->presentation().scale, qv::flash::ScaleMode::NoScale);
+    m_flash->setScaleMode(7);
+    EXPECT_EQ(m_flash->ScaleMode(), 3);
+    const std::pair<const char *, const char *> aligns[] = {
+        {"TR", "TR"}, {"rt", "TR"}, {"LB", "BL"}, {"", ""}, {"L", "L"}};
+    for (const auto &[given, stored] : aligns) {
+        m_flash->setSAlign(QString::fromLatin1(given));
+        EXPECT_EQ(m_engine->presentation().align, QString::fromLatin1(stored)) << given;
+    }
+    m_flash->setWMode(QStringLiteral("Window"));
+    m_flash->setQuality(QStringLiteral("High"));
+    EXPECT_EQ(m_engine->presentation().wmode, QStringLiteral("Window"));
+    m_flash->Play();
+    m_flash->Stop();
+    EXPECT_EQ(m_engine->plays(), 1);
+    EXPECT_EQ(m_engine->stops(), 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    ScriptedEngine::install();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,207 @@
+// The control on the real Ruffle engine, offscreen.
+#include "engine/Kelv.h"
+#include "platform/Error.h"
+#include "platform/flash/FlashProbe.h"
+#include "platform/flash/RuffleRuntime.h"
+#include "platform/flash/ShockwaveFlash.h"
+#include "tests/flash/TestMovies.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using flashtest::MovieOptions;
+
+const QString kAnswer = QStringLiteral(
+    "<invoke name=\"OperationType\" returntype=\"xml\"><arguments><string>1</string></arguments></invoke>");
+
+class RuffleControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        TKelv::SetProgramFolder(m_folder.path());
+        QDir(m_folder.path()).mkpath(QStringLiteral("data"));
+        flashtest::writeFile(file("data/q1.swf"), flashtest::questionMovie());
+        flashtest::writeFile(file("data/q2.swf"), flashtest::questionMovie({400, 300, true, false}));
+        flashtest::writeFile(file("data/plain.swf"), flashtest::questionMovie({400, 300, false, true}));
+        flashtest::writeFile(file("data/big.swf"), flashtest::questionMovie({640, 480, true, true}));
+        flashtest::writeFile(file("data/notswf.swf"), QByteArray("this is not a movie at all"));
+        flashtest::writeFile(file("data/truncated.swf"),
+                             flashtest::questionMovie({400, 300, true, false}).left(60));
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(400, 300);
+        m_flash = new TShockwaveFlash(m_window.get());
+        m_flash->setGeometry(0, 0, 400, 300);
+        m_window->show();
+        m_commands = std::make_unique<QSignalSpy>(m_flash, &TShockwaveFlash::FSCommand);
+    }
+    void TearDown() override {
+        m_commands.reset();
+        m_window.reset();
+        TKelv::SetProgramFolder(QString());
+    }
+
+    QString file(const QString &relative) const { return m_folder.filePath(relative); }
+
+    // Waits until the movie has sent the command; returns its args.
+    QString waitFor(const QString &command, int timeoutMs = 10000) {
+        QString args;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant> &call : *m_commands) {
+                    if (call.at(0).toString() == command) {
+                        args = call.at(1).toString();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return seen ? args : QStringLiteral("<none>");
+    }
+    int count(const QString &command) const {
+        int n = 0;
+        for (const QList<QVariant> &call : *m_commands)
+            n += call.at(0).toString() == command;
+        return n;
+    }
+    void clickMovie() {
+        QWidget *target = m_flash->focusProxy() ? m_flash->focusProxy() : m_flash;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        const QPoint centre = target->rect().center();
+        QTest::mouseMove(target, centre);
+        QTest::mousePress(target, Qt::LeftButton, {}, centre);
+        QTest::qWait(40);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<QWidget> m_window;
+    TShockwaveFlash *m_flash = nullptr;
+    std::unique_ptr<QSignalSpy> m_commands;
+};
+
+TEST_F(RuffleControl, MovieLoadsSendsItsCommandAndAnswersARequestSentAtOnce) {
+    m_flash->setMovie(QStringLiteral("data\\q1.swf"));
+    // Sent right after Movie was set: waits until the movie has registered its function.
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(waitFor(QStringLiteral("ready")), QStringLiteral("400"));
+    EXPECT_EQ(waitFor(QStringLiteral("op")), QStringLiteral("1"));
+    EXPECT_EQ(m_flash->GetVariable(QStringLiteral("onLineVersion")), QStringLiteral("2.5"));
+    EXPECT_THROW(m_flash->GetVariable(QStringLiteral("noSuchVariable")), qv::Error);
+}
+
+TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
+    const QStringList movies{QStringLiteral("data/q1.swf"), QStringLiteral("data/q2.swf"),
+                             QStringLiteral("data/big.swf"), QStringLiteral("data/q1.swf")};
+    for (const QString &movie : movies) {
+        m_flash->setMovie(QStringLiteral("xxx.swf"));
+        m_flash->setMovie(file(movie));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"))
+            << movie.toStdString();
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(count(QStringLiteral("op")), movies.size());
+    // The previous movie's function does not answer for a movie that offers none.
+    m_flash->setMovie(file("data/plain.swf"));
+    EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+}
+
+TEST_F(RuffleControl, ClickIntoTheMovieCompletesTheTaskUnlessTheControlIsDisabled) {
+    m_flash->setMovie(file("data/q1.swf"));
+    m_flash->CallFunction(kAnswer);
+    QTest::qWait(200);
+
+    m_flash->setEnabled(false);
+    clickMovie();
+    QTest::qWait(500);
+    EXPECT_EQ(count(QStringLiteral("completed")), 0);
+
+    m_flash->setEnabled(true);
+    clickMovie();
+    EXPECT_EQ(waitFor(QStringLiteral("completed")), QStringLiteral("done"));
+}
+
+TEST_F(RuffleControl, NamesOfNoFileAndBrokenFilesLeaveTheControlEmptyAndUsable) {
+    for (const QString &name :
+         {QStringLiteral("xxx.swf"), QStringLiteral("xx.swf"), QStringLiteral("xxxx.swf"),
+          file("data/notswf.swf"), file("data/truncated.swf"), QStringLiteral("../q1.swf")}) {
+        m_flash->setMovie(file("data/q1.swf"));
+        m_flash->setMovie(name);
+        EXPECT_EQ(m_flash->Movie(), name);
+        EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error) << name.toStdString();
+    }
+    m_flash->setMovie(file("data/q2.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+}
+
+TEST_F(RuffleControl, AFileOutsideTheProgramFolderIsNotPlayed) {
+    QTemporaryDir outside;
+    flashtest::writeFile(outside.filePath(QStringLiteral("q.swf")), flashtest::questionMovie());
+    m_flash->setMovie(outside.filePath(QStringLiteral("q.swf")));
+    EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+}
+
+// What a page of the program's profile can reach: the program folder, nothing above it, no network.
+TEST(RuffleScheme, ServesProgramFilesOnly) {
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("app"));
+    flashtest::writeFile(root.filePath(QStringLiteral("app/inside.txt")), "inside");
+    flashtest::writeFile(root.filePath(QStringLiteral("secret.txt")), "secret");
+    TKelv::SetProgramFolder(root.filePath(QStringLiteral("app")));
+
+    QWebEnginePage page(qv::flash::engineProfile());
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.load(QUrl(QStringLiteral("quorvane://app/probe.html")));
+    ASSERT_TRUE(loaded.wait(15000));
+    const auto fetch = [&](const QString &url) {
+        QVariant answer;
+        bool done = false;
+        page.runJavaScript(
+            QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', '%1', false);"
+                           "try { x.send(); return x.status + ':' + x.responseText; }"
+                           "catch (e) { return 'blocked'; } })()")
+                .arg(url),
+            [&](const QVariant &v) {
+                answer = v;
+                done = true;
+            });
+        if (!QTest::qWaitFor([&] { return done; }, 10000))
+            return QStringLiteral("no answer");
+        return answer.toString();
+    };
+    EXPECT_EQ(fetch(QStringLiteral("/files/inside.txt")), QStringLiteral("200:inside"));
+    EXPECT_EQ(fetch(QStringLiteral("/files/%2E%2E/secret.txt")), QStringLiteral("blocked"));
+    EXPECT_EQ(fetch(QStringLiteral("/files/..%2Fsecret.txt")), QStringLiteral("blocked"));
+    EXPECT_EQ(fetch(QStringLiteral("/ruffle/..%2F..%2Fsecret.txt")), QStringLiteral("blocked"));
+    EXPECT_EQ(fetch(QStringLiteral("http://127.0.0.1:9/")), QStringLiteral("blocked"));
+    TKelv::SetProgramFolder(QString());
+}
+
+TEST(RuffleProbe, PassesWithTheEngineFilesAndFailsWithout) {
+    EXPECT_NO_THROW(qv::flash::FlashProbe());
+    QTemporaryDir empty;
+    qv::flash::setRuffleFolder(empty.path());
+    EXPECT_THROW(qv::flash::FlashProbe(), qv::Error);
+    qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qv::flash::registerUrlScheme();
+    QApplication app(argc, argv);
+    qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
+    qv::flash::initializeEngine();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

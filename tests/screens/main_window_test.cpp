@@ -1,0 +1,390 @@
+#include "engine/Kelv.h"
+#include "engine/ctlModel.h"
+#include "engine/dbModel.h"
+#include "platform/Error.h"
+#include "platform/flash/ScriptedEngine.h"
+#include "platform/os/Taskbar.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "screens/AppMain.h"
+#include "screens/Main.h"
+#include "screens/loading.h"
+#include "screens/setting.h"
+#include "tests/screens/ProgramFixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using qv::flash::ScriptedEngine;
+namespace uitest = qv::ui::testing;
+
+namespace {
+
+template <typename P> bool waitUntil(P predicate, int ms = 3000) {
+    QDeadlineTimer deadline(ms);
+    while (!predicate() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return predicate();
+}
+
+// A request to terminate leaves every later loop ending at once; a short run of the application's own loop
+// takes the request and clears that state, so the next case's message boxes work again.
+void flushTermination() {
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QCoreApplication::exec();
+}
+
+// True once the process has ended (a zombie counts: Qt may be the one to reap it).
+bool ended(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    explicit MainWindowTest(ProgramFixture::Options options = {}) : fixture(options) {}
+
+    void SetUp() override {
+        uitest::reset();
+        UpdateOfferAnswered = false;
+        qv::ui::Application::instance()->setTitle(ProgramFixture::title());
+        qv::ui::Screen::setSize(QSize(1280, 1024));
+        CreateStartupWindows();
+        loadingForm->Timer2->stop(); // the splash's own tick is another test's matter
+        ASSERT_NE(Ctl, nullptr);
+        MainForm->show();
+    }
+    void TearDown() override {
+        DestroyStartupWindows();
+        delete Ctl;
+        Ctl = nullptr;
+        qv::ui::Screen::setSize({});
+        uitest::reset();
+        flushTermination();
+    }
+
+    ScriptedEngine *mainMovie() const { return ScriptedEngine::of(MainForm->ShockwaveFlash1); }
+    void send(const QString &command) {
+        mainMovie()->sendCommand(command);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void exec(const QString &sql) {
+        qv::data::Query q(dbForm->UniConnection1);
+        TdbCtl::RunStatement(q, sql);
+    }
+
+    ProgramFixture fixture;
+};
+
+TEST_F(MainWindowTest, CreationCountsAndBuildsTheCommandNames) {
+    EXPECT_EQ(ChapterCount, 8);
+    EXPECT_EQ(ExamRoomCount, 2);
+    EXPECT_EQ(ChapterCommands.first(), QStringLiteral("jhq_zhang1_ks"));
+    EXPECT_EQ(ChapterCommands.last(), QStringLiteral("jhq_zhang8_ks"));
+    EXPECT_EQ(ExamRoomCommands, (QStringList{"jhq_gdkc1_ks", "jhq_gdkc2_ks"}));
+    // Every show loads the main movie again and plays it, and gives the taskbar back.
+    EXPECT_EQ(mainMovie()->movies().last(), TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
+    EXPECT_TRUE(mainMovie()->loaded());
+    EXPECT_GE(mainMovie()->plays(), 1);
+    EXPECT_EQ(qv::os::Taskbar::state(), qv::os::Taskbar::State::Shown);
+    EXPECT_EQ(MainForm->size(), QSize(1000, 700));
+    EXPECT_EQ(mainMovie()->presentation().scale, qv::flash::ScaleMode::ExactFit);
+}
+
+TEST_F(MainWindowTest, ChapterCommandsOfEveryChapterStartItsPractice) {
+    for (int i = 1; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        MainForm->show();
+        send(QStringLiteral("jhq_zhang%1_ks").arg(i));
+        EXPECT_EQ(Ctl->FMode, 1);
+        EXPECT_FALSE(MainForm->isVisible());
+        EXPECT_EQ(Ctl->FQids, (QStringList{QStringLiteral("Q%1%2").arg(i).arg(1),
+                                           QStringLiteral("Q%1%2").arg(i).arg(2)}));
+        EXPECT_EQ(Ctl->FPos, 1);
+    }
+}
+
+TEST_F(MainWindowTest, NamesNoListHoldsDoNothing) {
+    for (const char *command :
+         {"jhq_zhang9_ks", "jhq_zhang01_ks", "JHQ_ZHANG1_KS", "jhq_gdkc3_ks", "Quit", "quit ", ""}) {
+        SCOPED_TRACE(command);
+        Ctl->FMode = 0;
+        send(QString::fromLatin1(command));
+        EXPECT_EQ(Ctl->FMode, 0);
+        EXPECT_TRUE(MainForm->isVisible());
+    }
+    EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+    EXPECT_FALSE(qv::ui::Application::instance()->isTerminated());
+}
+
+TEST_F(MainWindowTest, EmptyListsAreReportedAndTheMainWindowStays) {
+    exec(QStringLiteral("delete from exam; insert into exam values(1, '9-99')"));
+    const struct {
+        const char *command;
+        int mode;
+        QString text;
+    } cases[] = {
+        {"ctfx_ks", 2,
+         QStringLiteral("没有可复习的错题，使用固定考场和随机考场时，未得分的试题会进入错题复习列表中")},
+        {"collection_ks", 3, QStringLiteral("收藏夹为空，可将练习时遇到的难题收藏，便于加强复习")},
+        {"jhq_gdkc1_ks", 4, QStringLiteral("考场为空")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        uitest::answerNextBox(qv::ui::Ok);
+        send(QString::fromLatin1(c.command));
+        ASSERT_TRUE(uitest::waitForAnswers());
+        const uitest::ShownBox box = uitest::lastBox();
+        EXPECT_EQ(box.caption, QStringLiteral("温馨提示"));
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.icon, qv::ui::Icon::Information);
+        EXPECT_EQ(Ctl->FMode, c.mode);
+        EXPECT_EQ(Ctl->FCount, 0);
+        EXPECT_TRUE(MainForm->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, ListsThatHoldQuestionsCloseTheMainWindow) {
+    exec(QStringLiteral(
+        "update QuesCont set coll=1 where QID=\"Q32\"; update QuesCont set examRorW=\"1\" where "
+        "CID=5"));
+    const struct {
+        const char *command;
+        int mode;
+        QStringList qids;
+    } cases[] = {
+        {"collection_ks", 3, {"Q32"}},
+        {"ctfx_ks", 2, {"Q51", "Q52"}},
+        {"jhq_gdkc2_ks", 4, {"Q11", "Q22"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        MainForm->show();
+        send(QString::fromLatin1(c.command));
+        EXPECT_EQ(Ctl->FMode, c.mode);
+        EXPECT_EQ(Ctl->FQids, c.qids);
+        EXPECT_FALSE(MainForm->isVisible());
+    }
+    MainForm->show();
+    send(QStringLiteral("mnkc_ks"));
+    EXPECT_EQ(Ctl->FMode, 5);
+    EXPECT_EQ(Ctl->FCount, 16);
+    EXPECT_FALSE(MainForm->isVisible());
+    EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+}
+
+TEST_F(MainWindowTest, AChapterWithoutQuestionsBringsTheMainWindowBack) {
+    exec(QStringLiteral("delete from QuesCont where CID=4"));
+    send(QStringLiteral("jhq_zhang4_ks"));
+    EXPECT_EQ(Ctl->FCount, 0);
+    EXPECT_TRUE(MainForm->isVisible());
+}
+
+TEST_F(MainWindowTest, UpdateKsOpensTheSettingsDialogModally) {
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (settingForm->isVisible()) {
+            shown = settingForm->isModal() && QApplication::activeModalWidget() == settingForm;
+            settingForm->reject();
+        }
+    });
+    poll.start(20);
+    send(QStringLiteral("update_ks"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(MainForm->isVisible());
+}
+
+TEST_F(MainWindowTest, UpdateOfferIsSentUntilTheMovieAnswers) {
+    const QString offer = QStringLiteral(
+        "<invoke name=\"updateTrue\" returntype=\"xml\"><arguments><string>1</string></arguments></invoke>");
+    EXPECT_EQ(offer.size(), 93);
+    QList<ScriptedEngine::Request> requests;
+    mainMovie()->offerFunction(QStringLiteral("updateTrue"), [](const QString &) { return QString(); });
+    auto offers = [&] {
+        int n = 0;
+        for (const auto &r : mainMovie()->requests())
+            n += r.name == QLatin1String("updateTrue") && r.argument == QLatin1String("1");
+        return n;
+    };
+    mainMovie()->clearRecords();
+    Ctl->OfferUpdate(MainForm->ShockwaveFlash1);
+    Ctl->OfferUpdate(MainForm->ShockwaveFlash1);
+    EXPECT_EQ(offers(), 2);
+    send(QStringLiteral("updateTrue_updateNo"));
+    EXPECT_TRUE(UpdateOfferAnswered);
+    Ctl->OfferUpdate(MainForm->ShockwaveFlash1);
+    EXPECT_EQ(offers(), 2);
+    EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+}
+
+TEST_F(MainWindowTest, UpdateNowAsksAndStartsTheOutsideUpdaterOnYesOnly) {
+    const QString marker = fixture.path(QStringLiteral("updater-ran"));
+    QFile script(fixture.path(QStringLiteral("upDateDown.exe")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    for (int answer : {qv::ui::No, qv::ui::Yes}) {
+        SCOPED_TRACE(answer);
+        UpdateOfferAnswered = false;
+        uitest::answerNextBox(answer);
+        send(QStringLiteral("updateTrue_updateNow"));
+        ASSERT_TRUE(uitest::waitForAnswers());
+        EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("升级提示"));
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("发现新版本，是否立即更新"));
+        EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::None);
+        EXPECT_TRUE(UpdateOfferAnswered);
+        EXPECT_EQ(waitUntil([&] { return QFile::exists(marker); }, answer == qv::ui::Yes ? 3000 : 300),
+                  answer == qv::ui::Yes);
+        EXPECT_TRUE(MainForm->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, TheOfferIsMadeWhenTheMainMovieKnowsANewerVersion) {
+    mainMovie()->offerFunction(QStringLiteral("updateTrue"), [](const QString &) { return QString(); });
+    for (const auto &[online, offered] : {std::pair{"0", false}, {"1.0", false}, {"1.5", true}}) {
+        SCOPED_TRACE(online);
+        mainMovie()->setVariable(QStringLiteral("onLineVersion"), QString::fromLatin1(online));
+        mainMovie()->clearRecords();
+        MainForm->OfferUpdateIfNewer();
+        EXPECT_EQ(!mainMovie()->requests().isEmpty(), offered);
+    }
+}
+
+TEST_F(MainWindowTest, ProfileIniReadsZeroUntilWrittenAndWritesOneKey) {
+    const QString ini = fixture.path(QStringLiteral("profile.ini"));
+    EXPECT_EQ(Ctl->ReadIni(QStringLiteral("profile.ini"), QStringLiteral("operate"),
+                           QStringLiteral("examViewKind"), QStringLiteral("0")),
+              QStringLiteral("0"));
+    EXPECT_FALSE(QFile::exists(ini));
+    Ctl->WriteIni(QStringLiteral("profile.ini"), QStringLiteral("operate"), QStringLiteral("errorOpeKind"),
+                  QStringLiteral("1"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              (QStringList{"[operate]", "errorOpeKind=1"}));
+    EXPECT_EQ(Ctl->ReadIni(QStringLiteral("profile.ini"), QStringLiteral("OPERATE"),
+                           QStringLiteral("ErrorOpeKind"), QStringLiteral("0")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Ctl->ReadIni(QStringLiteral("profile.ini"), QStringLiteral("operate"),
+                           QStringLiteral("examViewKind"), QStringLiteral("0")),
+              QStringLiteral("0"));
+    // A folder that cannot be written raises to the caller (even for root, /proc takes no new files).
+    TKelv::SetProgramFolder(QStringLiteral("/proc/self/"));
+    EXPECT_THROW(Ctl->WriteIni(QStringLiteral("profile.ini"), QStringLiteral("operate"),
+                               QStringLiteral("examViewKind"), QStringLiteral("1")),
+                 qv::Error);
+    EXPECT_EQ(Ctl->ReadIni(QStringLiteral("profile.ini"), QStringLiteral("operate"),
+                           QStringLiteral("examViewKind"), QStringLiteral("0")),
+              QStringLiteral("0"));
+    TKelv::SetProgramFolder(fixture.path(QString()));
+}
+
+TEST_F(MainWindowTest, SwapUpdaterReplacesARunningUpdater) {
+    const QString oldPath = fixture.path(QStringLiteral("upDateDown.exe"));
+    const QString newPath = fixture.path(QStringLiteral("upDateDownNew.exe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), oldPath));
+    const QByteArray exe = oldPath.toLocal8Bit();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(exe.constData(), exe.constData(), "30", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget() == oldPath; }));
+    QFile fresh(newPath);
+    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+    fresh.write("new updater");
+    fresh.close();
+
+    Ctl->SwapUpdater();
+
+    EXPECT_TRUE(waitUntil([&] { return ended(child); }));
+    waitpid(child, nullptr, WNOHANG);
+    EXPECT_FALSE(QFile::exists(newPath));
+    QFile swapped(oldPath);
+    ASSERT_TRUE(swapped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(swapped.readAll(), QByteArray("new updater"));
+    // Without a new updater nothing happens.
+    EXPECT_NO_THROW(Ctl->SwapUpdater());
+    EXPECT_TRUE(QFile::exists(oldPath));
+}
+
+struct CheckCase {
+    const char *typeRow;
+    QSize screen;
+    const char *caption; // nullptr: no box
+    const char *text;
+    int tid;
+};
+
+TEST_F(MainWindowTest, StartupCheckOutcomes) {
+    const QString resolution1 =
+        QStringLiteral("软件运行所需的最低分辨率为800*600,请设置分辨率后重新打开软件");
+    const QString resolution2 =
+        QStringLiteral("软件运行所需的最低分辨率为1024*768,请设置分辨率后重新打开软件");
+    const CheckCase cases[] = {
+        {"", {1280, 1024}, "读取数据文件失败", "提示", 0},
+        {"insert into type values(null);", {1280, 1024}, "读取数据文件失败", "提示", 0},
+        {"insert into type values(0);", {1280, 1024}, "读取数据文件失败", "提示", 0},
+        {"insert into type values('two');", {1280, 1024}, "读取数据文件失败", "提示", 0},
+        {"insert into type values(1);", {800, 599}, "", "800", 1},
+        {"insert into type values(2);", {1280, 720}, "", "1024", 2},
+        {"insert into type values(2);", {800, 599}, "", "1024", 2},
+        {"insert into type values(1);", {800, 600}, nullptr, nullptr, 1},
+        {"insert into type values(3);", {640, 480}, nullptr, nullptr, 3},
+    };
+    for (const CheckCase &c : cases) {
+        SCOPED_TRACE(std::string(c.typeRow) + " " + std::to_string(c.screen.width()));
+        exec(QStringLiteral("delete from type;") + QString::fromLatin1(c.typeRow));
+        qv::ui::Screen::setSize(c.screen);
+        uitest::reset();
+        if (c.caption)
+            uitest::answerNextBox(qv::ui::Ok);
+        Ctl->StartupCheck();
+        EXPECT_EQ(Ctl->FTid, c.tid);
+        if (c.caption) {
+            ASSERT_EQ(uitest::shownBoxes().size(), 1);
+            const uitest::ShownBox box = uitest::lastBox();
+            const QString caption = QString::fromUtf8(c.caption);
+            EXPECT_EQ(box.caption, caption.isEmpty() ? ProgramFixture::title() : caption);
+            if (caption.isEmpty())
+                EXPECT_EQ(box.text,
+                          QString::fromLatin1(c.text) == QLatin1String("800") ? resolution1 : resolution2);
+            else
+                EXPECT_EQ(box.text, QString::fromUtf8(c.text));
+            EXPECT_EQ(box.icon, qv::ui::Icon::None);
+            EXPECT_TRUE(qv::ui::Application::instance()->isTerminated());
+        } else {
+            EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+        }
+        flushTermination();
+    }
+}
+
+// Last: it asks the application to end.
+TEST_F(MainWindowTest, ZQuitEndsTheProgram) {
+    send(QStringLiteral("quit"));
+    EXPECT_TRUE(qv::ui::Application::instance()->isTerminated());
+}
+
+} // namespace

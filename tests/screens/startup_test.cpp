@@ -1,0 +1,146 @@
+// Each case runs the whole program body once, so CTest runs every case in a process of its own.
+#include "engine/ctlModel.h"
+#include "platform/flash/RuffleRuntime.h"
+#include "platform/flash/ScriptedEngine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "screens/AppMain.h"
+#include "screens/Main.h"
+#include "screens/loading.h"
+#include "tests/screens/ProgramFixture.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using qv::flash::ScriptedEngine;
+namespace uitest = qv::ui::testing;
+
+namespace {
+
+// Records what the program opens through the desktop instead of starting a browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Records which top-level windows became visible, and when.
+class ShowRecorder : public QObject {
+public:
+    QStringList shown;
+    QElapsedTimer clock;
+    qint64 mainShownAt = -1;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            shown.append(watched->objectName());
+            if (watched->objectName() == QLatin1String("MainForm") && mainShownAt < 0)
+                mainShownAt = clock.elapsed();
+        }
+        return false;
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
+        uitest::reset();
+        recorder.clock.start();
+        qApp->installEventFilter(&recorder);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        qApp->removeEventFilter(&recorder);
+    }
+    // Ends the run once the main window is up, as the main movie's "quit" does.
+    void quitWhenMainShown() {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            if (MainForm && MainForm->isVisible()) {
+                ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(QStringLiteral("quit"));
+                poll->deleteLater();
+            }
+        });
+        poll->start(50);
+    }
+
+    ShowRecorder recorder;
+    UrlRecorder urls;
+};
+
+TEST_F(StartupTest, WindowsAreMadeInOrderAndTheSplashTickCountsFromItsCreation) {
+    ProgramFixture::Options options;
+    options.splash = false;
+    ProgramFixture fixture(options);
+    // The splash picture's error report is answered a second late: creation takes that long.
+    QTimer::singleShot(1000, [] { uitest::answerNextBox(qv::ui::Ok); });
+    quitWhenMainShown();
+    EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
+
+    EXPECT_EQ(StartupCreationOrder(),
+              (QStringList{"loadingForm", "shareForm", "dbForm", "MainForm", "ChapterForm", "loginForm",
+                           "ExamineBForm", "updateForm", "scoreCountForm", "ChapterBForm", "reRemWarnForm",
+                           "settingForm"}));
+    ASSERT_EQ(uitest::shownBoxes().size(), 1);
+    EXPECT_EQ(uitest::lastBox().caption, ProgramFixture::title());
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("login.png")));
+    // The splash came after every window existed, then the main window about 3 s after the splash was made.
+    ASSERT_GE(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown.at(recorder.shown.indexOf(QStringLiteral("loadingForm")) + 1),
+              QStringLiteral("MainForm"));
+    EXPECT_GE(recorder.mainShownAt, 2900);
+    EXPECT_LT(recorder.mainShownAt, 3900);
+    EXPECT_TRUE(urls.opened.isEmpty());
+}
+
+TEST_F(StartupTest, ABankThatCannotBeOpenedIsReportedThenTheProgramEnds) {
+    ProgramFixture::Options options;
+    options.bank = false;
+    ProgramFixture fixture(options);
+    uitest::answerNextBox(qv::ui::Ok);
+    uitest::answerNextBox(qv::ui::Ok);
+    EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
+
+    const QList<uitest::ShownBox> boxes = uitest::shownBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].caption, ProgramFixture::title());
+    EXPECT_EQ(boxes[0].icon, qv::ui::Icon::Error);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("unable to open database file")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("读取数据文件失败"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("提示"));
+    EXPECT_TRUE(recorder.shown.contains(QStringLiteral("MainForm")));
+    EXPECT_FALSE(QFile::exists(fixture.bankPath()));
+    EXPECT_EQ(ChapterCount, 0);
+    EXPECT_TRUE(ChapterCommands.isEmpty());
+}
+
+TEST_F(StartupTest, AMissingFlashEngineShowsItsMessageOpensTheDownloadPageAndEnds) {
+    ProgramFixture fixture;
+    qv::flash::setRuffleFolder(fixture.path(QStringLiteral("no-engine/")));
+    uitest::answerNextBox(qv::ui::Ok);
+    EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
+
+    ASSERT_EQ(uitest::shownBoxes().size(), 1);
+    EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("错误提示"));
+    EXPECT_EQ(uitest::lastBox().text,
+              QStringLiteral("系统缺少软件运行所需的Flash Player组件，请下载安装相应组件"));
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(ProgramFixture::downloadPage())});
+    EXPECT_TRUE(StartupCreationOrder().isEmpty());
+    for (const QString &name : recorder.shown)
+        EXPECT_TRUE(name.isEmpty() || name.startsWith(QLatin1String("qt_"))) << name.toStdString();
+}
+
+} // namespace
+
+#include "startup_test.moc"

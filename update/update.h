@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QWidget>
+
+class TupdateForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TupdateForm(QWidget *parent = nullptr);
+    void FormCreate();
+};
+
+extern TupdateForm *updateForm;
