@@ -39,6 +39,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     ShockwaveFlash1->setScale(QStringLiteral("ExactFit"));
     ShockwaveFlash1->setSAlign(QStringLiteral("TR"));
     connect(ShockwaveFlash1, &TShockwaveFlash::FSCommand, this, &TMainForm::ShockwaveFlash1FSCommand);
+    // The engine warms up while the splash shows, so the first show's main movie starts at once.
+    ShockwaveFlash1->prepare(TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
 
     // The drag strip covers the top 60 rows but the rightmost 51 columns, which stay with the movie.
     CnPanel1 = new TCnPanel(this);

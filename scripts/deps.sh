@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libsqlcipher-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  fonts-droid-fallback
+  fonts-droid-fallback fonts-wqy-microhei
   xvfb x11-apps imagemagick
 )
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

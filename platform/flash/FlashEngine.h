@@ -38,6 +38,8 @@ public:
     // Raises qv::Error when the variable cannot be read.
     virtual QString getVariable(const QString &name) = 0;
     virtual void setInputEnabled(bool enabled) = 0;
+    // Gets ready to play movies like file (same stage), so that a later setMovie of it starts quickly.
+    virtual void prepare(const QString &file) { Q_UNUSED(file); }
 
     void setCommandSink(CommandSink sink) { m_sink = std::move(sink); }
 

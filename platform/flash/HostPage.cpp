@@ -2,6 +2,9 @@
 
 #include "platform/flash/RuffleRuntime.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace qv::flash {
 
 namespace {
@@ -42,7 +45,6 @@ const char kHost[] = R"JS(
 "use strict";
 (() => {
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
-  const font = "Droid Sans Fallback";
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
     mode: "none", shellUrl: null, shellReady: false,
@@ -95,7 +97,7 @@ const char kHost[] = R"JS(
   function config(url) {
     const p = st.presentation;
     const fonts = %FONTS%;
-    const families = fonts.length ? [font] : [];
+    const families = %FAMILIES%;
     return {
       url, allowScriptAccess: true, autoplay: "on", unmuteOverlay: "hidden", splashScreen: false,
       contextMenu: "off", letterbox: "off", openUrlMode: "deny",
@@ -144,6 +146,17 @@ const char kHost[] = R"JS(
   }
 
   const host = {
+    // Starts the shell of a stage before any movie is asked for, so the engine is warm when one is.
+    prepare(desc) {
+      if (st.movie || (st.mode === "shell" && st.shellUrl === desc.shell))
+        return;
+      newPlayer();
+      st.mode = "shell";
+      st.shellUrl = desc.shell;
+      st.shellReady = false;
+      player.ruffle().load(config(desc.shell)).catch(() => {});
+    },
+
     setMovie(desc) {
       clearCallbacks();
       st.stopped = false;
@@ -263,9 +276,12 @@ const char kHost[] = R"JS(
 } // namespace
 
 QString hostPage() {
-    const QString fonts = cjkFontFile().isEmpty()
+    const QString family = cjkFontFamily();
+    const QString fonts = family.isEmpty()
                               ? QStringLiteral("[]")
                               : QStringLiteral("[\"%1/font/cjk.ttf\"]").arg(QLatin1String(kOrigin));
+    const QString families = QString::fromUtf8(
+        QJsonDocument(family.isEmpty() ? QJsonArray() : QJsonArray{family}).toJson(QJsonDocument::Compact));
     QString page =
         QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                        "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden}"
@@ -276,7 +292,9 @@ QString hostPage() {
                 "</script><script>window.RufflePlayer={config:{publicPath:\"%1/ruffle/\",polyfills:false}};"
                 "</script><script src=\"/ruffle/ruffle.js\"></script></head><body><script>")
                 .arg(QLatin1String(kOrigin));
-    page += QString::fromUtf8(kHost).replace(QLatin1String("%FONTS%"), fonts);
+    page += QString::fromUtf8(kHost)
+                .replace(QLatin1String("%FONTS%"), fonts)
+                .replace(QLatin1String("%FAMILIES%"), families);
     page += QStringLiteral("</script></body></html>");
     return page;
 }

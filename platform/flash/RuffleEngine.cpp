@@ -137,6 +137,15 @@ void RuffleEngine::setMovie(const QString &, const QString &file) {
     post(m_movieScript);
 }
 
+void RuffleEngine::prepare(const QString &file) {
+    const QString url = file.isEmpty() ? QString() : movieUrl(file);
+    const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
+    if (!info.valid || !shellSetting() || info.actionScript3 || info.compressedLzma)
+        return;
+    const QJsonObject desc{{QStringLiteral("shell"), shellUrl(info.width, info.height, info.frameRate, info.background)}};
+    post(QStringLiteral("qvHost.prepare(%1)").arg(js(desc)));
+}
+
 void RuffleEngine::setPresentation(const Presentation &presentation) {
     const QJsonObject p{
         {QStringLiteral("scale"), QLatin1String(kScaleNames[static_cast<int>(presentation.scale)])},

@@ -41,6 +41,7 @@ public:
     QString callFunction(const QString &name, const QString &argument) override;
     QString getVariable(const QString &name) override;
     void setInputEnabled(bool enabled) override;
+    void prepare(const QString &file) override;
 
     // Whether ActionScript 2 movies go through the warm shell (the default) or each gets a player of its own;
     // the benchmark compares the two.

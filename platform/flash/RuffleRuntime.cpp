@@ -3,6 +3,7 @@
 #include "engine/Kelv.h"
 #include "platform/Error.h"
 #include "platform/flash/HostPage.h"
+#include "platform/flash/TrueTypeFont.h"
 #include "tools/swf/ShellMovie.h"
 
 #include <QBuffer>
@@ -21,6 +22,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <optional>
 
 namespace qv::flash {
 
@@ -42,7 +45,7 @@ QString withSlash(QString folder) {
     return folder;
 }
 
-// The engine files and the font are large and never change during a run: read them once.
+// The engine files are large and never change during a run: read them once.
 QByteArray cachedFile(const QString &path) {
     static QHash<QString, QByteArray> cache;
     const auto it = cache.constFind(path);
@@ -54,6 +57,25 @@ QByteArray cachedFile(const QString &path) {
     const QByteArray bytes = file.readAll();
     cache.insert(path, bytes);
     return bytes;
+}
+
+// WenQuanYi Micro Hei draws Latin letters and digits as well; Droid Sans Fallback has none and the engine does
+// not fall back glyph by glyph.
+const TrueTypeFont *cjkFont() {
+    static const std::optional<TrueTypeFont> font = []() -> std::optional<TrueTypeFont> {
+        for (const char *path : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+                                 "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"}) {
+            QFile file(QString::fromLatin1(path));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            try {
+                return TrueTypeFont::fromFileBytes(file.readAll());
+            } catch (const Error &) {
+            }
+        }
+        return std::nullopt;
+    }();
+    return font ? &*font : nullptr;
 }
 
 QByteArray cachedShell(const QString &key) {
@@ -125,8 +147,7 @@ public:
                 found = !bytes.isEmpty();
             }
         } else if (path == QLatin1String("/font/cjk.ttf")) {
-            const QString font = cjkFontFile();
-            bytes = font.isEmpty() ? QByteArray() : cachedFile(font);
+            bytes = cjkFontBytes();
             found = !bytes.isEmpty();
         } else if (path.startsWith(QLatin1String("/shell/"))) {
             bytes = cachedShell(path.mid(7));
@@ -216,9 +237,14 @@ void setRuffleFolder(const QString &folder) {
     ruffleFolderSetting() = folder;
 }
 
-QString cjkFontFile() {
-    const QString font = QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
-    return QFileInfo::exists(font) ? font : QString();
+QByteArray cjkFontBytes() {
+    const TrueTypeFont *font = cjkFont();
+    return font ? font->bytes() : QByteArray();
+}
+
+QString cjkFontFamily() {
+    const TrueTypeFont *font = cjkFont();
+    return font ? font->family() : QString();
 }
 
 QString movieUrl(const QString &absoluteFile) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QWebEngineProfile;
@@ -20,8 +21,10 @@ QWebEngineProfile *engineProfile();
 // Where the engine's files are: the program folder + "ruffle/" unless a test sets another folder.
 QString ruffleFolder();
 void setRuffleFolder(const QString &folder);
-// The CJK font movies' device text falls back to; empty when the file is missing.
-QString cjkFontFile();
+// The CJK font movies' device text falls back to, as one TrueType face, and the family name the engine knows
+// it by; both empty when no font file is usable.
+QByteArray cjkFontBytes();
+QString cjkFontFamily();
 
 // The address a movie file is served at; empty when the file lies outside the program folder.
 QString movieUrl(const QString &absoluteFile);

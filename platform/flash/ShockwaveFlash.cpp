@@ -63,6 +63,12 @@ void TShockwaveFlash::setMovie(const QString &name) {
     });
 }
 
+void TShockwaveFlash::prepare(const QString &name) {
+    const QString file = resolveMovie(name);
+    if (!file.isEmpty())
+        m_engine->prepare(file);
+}
+
 void TShockwaveFlash::Play() {
     whileWaiting([&] {
         m_engine->play();

@@ -18,6 +18,8 @@ public:
     QString Movie() const { return m_movie; }
     // Loads the file; a name of no file leaves the control empty and raises nothing.
     void setMovie(const QString &name);
+    // Warms the engine for movies like this one; shows nothing and leaves Movie as it is.
+    void prepare(const QString &name);
     void Play();
     void Stop();
 

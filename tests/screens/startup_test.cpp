@@ -36,10 +36,13 @@ public:
     QStringList shown;
     QElapsedTimer clock;
     qint64 mainShownAt = -1;
+    qint64 firstBoxAt = -1;
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->isWindow()) {
             shown.append(watched->objectName());
+            if (firstBoxAt < 0 && watched->inherits("QMessageBox"))
+                firstBoxAt = clock.elapsed();
             if (watched->objectName() == QLatin1String("MainForm") && mainShownAt < 0)
                 mainShownAt = clock.elapsed();
         }
@@ -80,8 +83,16 @@ TEST_F(StartupTest, WindowsAreMadeInOrderAndTheSplashTickCountsFromItsCreation) 
     ProgramFixture::Options options;
     options.splash = false;
     ProgramFixture fixture(options);
-    // The splash picture's error report is answered a second late: creation takes that long.
-    QTimer::singleShot(1000, [] { uitest::answerNextBox(qv::ui::Ok); });
+    // The splash picture's error report comes right after the splash was made; it is answered a second
+    // late, so the creation of the windows takes that long.
+    QTimer waitForBox;
+    QObject::connect(&waitForBox, &QTimer::timeout, [&] {
+        if (recorder.firstBoxAt >= 0) {
+            waitForBox.stop();
+            QTimer::singleShot(1000, [] { uitest::answerNextBox(qv::ui::Ok); });
+        }
+    });
+    waitForBox.start(10);
     quitWhenMainShown();
     EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
 
@@ -97,8 +108,9 @@ TEST_F(StartupTest, WindowsAreMadeInOrderAndTheSplashTickCountsFromItsCreation) 
     ASSERT_GE(recorder.shown.size(), 2);
     EXPECT_EQ(recorder.shown.at(recorder.shown.indexOf(QStringLiteral("loadingForm")) + 1),
               QStringLiteral("MainForm"));
-    EXPECT_GE(recorder.mainShownAt, 2900);
-    EXPECT_LT(recorder.mainShownAt, 3900);
+    ASSERT_GE(recorder.firstBoxAt, 0);
+    EXPECT_GE(recorder.mainShownAt - recorder.firstBoxAt, 2500);
+    EXPECT_LT(recorder.mainShownAt - recorder.firstBoxAt, 3600);
     EXPECT_TRUE(urls.opened.isEmpty());
 }
 
