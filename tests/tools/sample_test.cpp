@@ -44,9 +44,15 @@ MakerRun runMaker(const QStringList &arguments) {
 }
 
 // One maker run per resolution class, shared by the tests that only read.
+// The maker keeps the signing key beside the program folder, never in it.
+QString signingKeyOf(const QTemporaryDir &dir) {
+    return dir.path() + QStringLiteral(".update-signing.key");
+}
+
 struct Installation {
     QTemporaryDir dir;
     MakerRun run;
+    ~Installation() { QFile::remove(signingKeyOf(dir)); }
     QString folder() const { return dir.path() + QLatin1Char('/'); }
     QString data(const QString &bankName) const {
         return folder() + QStringLiteral("data/") +
@@ -303,7 +309,8 @@ TEST(SampleMaker, SecretsStayPrivate) {
     EXPECT_FALSE(inst.run.out.contains(s.bankKey) || inst.run.err.contains(s.bankKey));
 
     EXPECT_EQ(fileMode(inst.folder() + InstallationSettings::fileName()), 0600);
-    const QString pem = inst.folder() + QStringLiteral("update-signing.key");
+    const QString pem = signingKeyOf(inst.dir);
+    EXPECT_FALSE(QFile::exists(inst.folder() + QStringLiteral("update-signing.key")));
     EXPECT_EQ(fileMode(pem), 0600);
     EXPECT_EQ(s.updateVerifyKey.size(), 64);
     EXPECT_EQ(publicKeyOf(pem), s.updateVerifyKey) << "the verify key is the public half of the signing key";
@@ -323,6 +330,8 @@ TEST(SampleMaker, SecretsStayPrivate) {
 
 TEST(SampleMaker, SecondRunNeedsForceAndKeepsTheSecrets) {
     QTemporaryDir dir;
+    const std::unique_ptr<void, std::function<void(void *)>> dropKey(
+        &dir, [&](void *) { QFile::remove(signingKeyOf(dir)); });
     const QString folder = dir.path() + QLatin1Char('/');
     const QString bank = folder + QStringLiteral("eQuorDB.db");
     ASSERT_EQ(runMaker({dir.path()}).exitCode, 0);
@@ -372,6 +381,7 @@ TEST(SampleMaker, RefusesBadCommandLines) {
         {QStringLiteral("--class"), QStringLiteral("x"), dir.path()},
         {QStringLiteral("--bogus"), dir.path()},
         {dir.path(), dir.path() + QStringLiteral("/second")},
+        {QStringLiteral("--signing-key"), dir.path() + QStringLiteral("/k.pem"), dir.path()},
     };
     for (const QStringList &arguments : cases) {
         const MakerRun run = runMaker(arguments);

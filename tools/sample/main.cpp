@@ -31,7 +31,8 @@ void makeFolder(const QString &path) {
 }
 
 struct Options {
-    QString folder; // absolute, ending with "/"
+    QString folder;     // absolute, ending with "/"
+    QString signingKey; // the update signing key, kept outside the program folder
     int resolutionClass = 1;
     bool force = false;
 };
@@ -45,8 +46,14 @@ Options parse(const QStringList &arguments) {
         QStringLiteral("1|2"), QStringLiteral("1"));
     const QCommandLineOption forceOption(QStringLiteral("force"),
                                          QStringLiteral("Replace an existing bank."));
+    const QCommandLineOption keyOption(
+        QStringLiteral("signing-key"),
+        QStringLiteral("Where the private key that signs update files is kept (default: beside the folder, "
+                       "<folder>.update-signing.key); never inside the program folder."),
+        QStringLiteral("file"));
     parser.addOption(classOption);
     parser.addOption(forceOption);
+    parser.addOption(keyOption);
     parser.addPositionalArgument(QStringLiteral("program-folder"), QStringLiteral("The folder to fill."));
     const QString usage = QStringLiteral("usage: quorvane-sample [--class 1|2] [--force] <program-folder>");
     if (!parser.parse(arguments))
@@ -60,7 +67,12 @@ Options parse(const QStringList &arguments) {
         fail(QStringLiteral("--class must be 1 or 2, not \"%1\"").arg(cls));
     options.resolutionClass = cls.toInt();
     options.force = parser.isSet(forceOption);
-    options.folder = QDir(parser.positionalArguments().constFirst()).absolutePath() + QLatin1Char('/');
+    const QString folder = QDir::cleanPath(QDir(parser.positionalArguments().constFirst()).absolutePath());
+    options.folder = folder + QLatin1Char('/');
+    options.signingKey = parser.isSet(keyOption) ? QFileInfo(parser.value(keyOption)).absoluteFilePath()
+                                                 : folder + QStringLiteral(".update-signing.key");
+    if (options.signingKey.startsWith(options.folder))
+        fail(QStringLiteral("The signing key must not be kept inside the program folder"));
     return options;
 }
 
@@ -115,7 +127,7 @@ void run(const Options &options) {
     settings.flashDownloadPage = QStringLiteral("https://ruffle.rs/#downloads");
     settings.updateHost = QStringLiteral("http://127.0.0.1:18080");
     settings.updateNamespace = QStringLiteral("http://tempuri.org/");
-    settings.updateVerifyKey = loadOrCreateSigningKey(options.folder + QStringLiteral("update-signing.key"));
+    settings.updateVerifyKey = loadOrCreateSigningKey(options.signingKey);
 
     const SampleContent content = SampleContent::make();
     writeMedia(options.folder + QStringLiteral("data/"), options, content);
