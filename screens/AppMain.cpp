@@ -98,6 +98,8 @@ void DestroyStartupWindows() {
 
 int AppMain(int argc, char **argv) {
     qv::flash::registerUrlScheme();
+    // The installation's secrets are no movie's business.
+    qv::flash::setWithheldFiles({InstallationSettings::fileName()});
     qv::ui::Application app(argc, argv);
     return RunProgram(app);
 }

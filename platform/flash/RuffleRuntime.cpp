@@ -97,6 +97,11 @@ QByteArray cachedShell(const QString &key) {
     return bytes;
 }
 
+QStringList &withheldFiles() {
+    static QStringList names;
+    return names;
+}
+
 QString programFile(const QString &relative) {
     const QString root = QFileInfo(TKelv::ProgramFolder()).canonicalFilePath();
     if (root.isEmpty())
@@ -105,6 +110,10 @@ QString programFile(const QString &relative) {
     const QString canonical = QFileInfo(wanted).canonicalFilePath();
     if (canonical.isEmpty() || !canonical.startsWith(withSlash(root)) || !QFileInfo(canonical).isFile())
         return {};
+    for (const QString &name : withheldFiles()) {
+        if (canonical == QFileInfo(root + QLatin1Char('/') + name).canonicalFilePath())
+            return {};
+    }
     return canonical;
 }
 
@@ -235,6 +244,10 @@ QString ruffleFolder() {
 
 void setRuffleFolder(const QString &folder) {
     ruffleFolderSetting() = folder;
+}
+
+void setWithheldFiles(const QStringList &names) {
+    withheldFiles() = names;
 }
 
 QByteArray cjkFontBytes() {

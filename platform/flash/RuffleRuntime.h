@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QWebEngineProfile;
 
@@ -21,6 +22,8 @@ QWebEngineProfile *engineProfile();
 // Where the engine's files are: the program folder + "ruffle/" unless a test sets another folder.
 QString ruffleFolder();
 void setRuffleFolder(const QString &folder);
+// Files of the program folder (names relative to it) that movies are never served, such as its secrets.
+void setWithheldFiles(const QStringList &names);
 // The CJK font movies' device text falls back to, as one TrueType face, and the family name the engine knows
 // it by; both empty when no font file is usable.
 QByteArray cjkFontBytes();

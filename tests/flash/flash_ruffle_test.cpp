@@ -157,7 +157,9 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
     QDir(root.path()).mkpath(QStringLiteral("app"));
     flashtest::writeFile(root.filePath(QStringLiteral("app/inside.txt")), "inside");
     flashtest::writeFile(root.filePath(QStringLiteral("secret.txt")), "secret");
+    flashtest::writeFile(root.filePath(QStringLiteral("app/settings.ini")), "key=1");
     TKelv::SetProgramFolder(root.filePath(QStringLiteral("app")));
+    qv::flash::setWithheldFiles({QStringLiteral("settings.ini")});
 
     QWebEnginePage page(qv::flash::engineProfile());
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
@@ -180,10 +182,13 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
         return answer.toString();
     };
     EXPECT_EQ(fetch(QStringLiteral("/files/inside.txt")), QStringLiteral("200:inside"));
+    EXPECT_EQ(fetch(QStringLiteral("/files/settings.ini")), QStringLiteral("blocked"));
+    EXPECT_EQ(fetch(QStringLiteral("/files/./settings.ini")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("/files/%2E%2E/secret.txt")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("/files/..%2Fsecret.txt")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("/ruffle/..%2F..%2Fsecret.txt")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("http://127.0.0.1:9/")), QStringLiteral("blocked"));
+    qv::flash::setWithheldFiles({});
     TKelv::SetProgramFolder(QString());
 }
 
