@@ -142,7 +142,8 @@ void RuffleEngine::prepare(const QString &file) {
     const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
     if (!info.valid || !shellSetting() || info.actionScript3 || info.compressedLzma)
         return;
-    const QJsonObject desc{{QStringLiteral("shell"), shellUrl(info.width, info.height, info.frameRate, info.background)}};
+    const QJsonObject desc{
+        {QStringLiteral("shell"), shellUrl(info.width, info.height, info.frameRate, info.background)}};
     post(QStringLiteral("qvHost.prepare(%1)").arg(js(desc)));
 }
 
@@ -226,8 +227,25 @@ QString RuffleEngine::getVariable(const QString &name) {
 void RuffleEngine::setInputEnabled(bool enabled) {
     m_inputEnabled = enabled;
     guardChildren();
-    post(QStringLiteral("qvHost.setInput(%1)")
-             .arg(enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    const QString script =
+        QStringLiteral("qvHost.setInput(%1)").arg(enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!enabled || !m_pageReady) {
+        post(script);
+        return;
+    }
+    // Input that follows at once must find the page taking it again, so wait until the page has run this.
+    auto done = std::make_shared<bool>(false);
+    QEventLoop loop;
+    QPointer<QEventLoop> guard(&loop);
+    m_view->page()->runJavaScript(script, [done, guard](const QVariant &) {
+        *done = true;
+        if (guard)
+            guard->quit();
+    });
+    if (!*done) {
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void RuffleEngine::guardChildren() {

@@ -59,8 +59,8 @@ QByteArray cachedFile(const QString &path) {
     return bytes;
 }
 
-// WenQuanYi Micro Hei draws Latin letters and digits as well; Droid Sans Fallback has none and the engine does
-// not fall back glyph by glyph.
+// WenQuanYi Micro Hei draws Latin letters and digits as well; Droid Sans Fallback has none and the engine
+// does not fall back glyph by glyph.
 const TrueTypeFont *cjkFont() {
     static const std::optional<TrueTypeFont> font = []() -> std::optional<TrueTypeFont> {
         for (const char *path : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
@@ -199,10 +199,24 @@ void registerUrlScheme() {
         return;
     // Every page of the program is one site: one renderer process holds the engine once for all controls.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--process-per-site")) {
+    if (!flags.contains("--process-per-site"))
         flags += " --process-per-site";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    }
+    // The engine's 14 MB of WebAssembly, compiled up front on V8's worker threads, left the renderer's malloc
+    // heap with some 100 MB of freed fragments. Compiled on the page's thread, each function when first
+    // called, only what the movies use is compiled and little is left behind (no worker tasks with the
+    // asynchronous compile leaves it hanging, so both flags go together). A flag list the user gave wins.
+    if (!flags.contains("--js-flags"))
+        flags += " --js-flags=--wasm-lazy-compilation,--no-wasm-async-compilation,"
+                 "--wasm-num-compilation-tasks=0";
+    // The audio service in the browser process instead of a helper process of its own.
+    if (!flags.contains("--disable-features"))
+        flags += " --disable-features=AudioServiceOutOfProcess";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // For the web engine's processes, started later: glibc raises its mmap threshold to the largest block
+    // freed (the engine's file, 14 MB), and the large short-lived blocks of loading a movie then stay in the
+    // heap as fragments. With a fixed threshold they go back to the system.
+    if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES"))
+        qputenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4194304");
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
