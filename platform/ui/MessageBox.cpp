@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -78,6 +79,15 @@ int messageBox(const QString &caption, const QString &text, Icon icon, Buttons b
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowModality(Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
+    // The captions of a Chinese desktop's message-box buttons.
+    const std::pair<QMessageBox::StandardButton, const char *> captions[] = {
+        {QMessageBox::Ok, "确定"},        {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
+        {QMessageBox::No, "否(&N)"},      {QMessageBox::Abort, "中止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
+        {QMessageBox::Ignore, "忽略(&I)"}};
+    for (const auto &[which, text] : captions) {
+        if (QAbstractButton *button = box->button(which))
+            button->setText(QString::fromUtf8(text));
+    }
     box->exec();
     if (!box)
         return Cancel;
