@@ -45,6 +45,11 @@ template <typename Form> Form *createForm(Form *&instance) {
     return instance;
 }
 
+template <typename Form> void destroyForm(Form *&instance) {
+    delete instance;
+    instance = nullptr;
+}
+
 } // namespace
 
 QStringList StartupCreationOrder() {
@@ -70,30 +75,19 @@ void CreateStartupWindows() {
 
 void DestroyStartupWindows() {
     StartupWindowsCreated = false;
-    delete settingForm;
-    settingForm = nullptr;
-    delete reRemWarnForm;
-    reRemWarnForm = nullptr;
-    delete ChapterBForm;
-    ChapterBForm = nullptr;
-    delete scoreCountForm;
-    scoreCountForm = nullptr;
-    delete updateForm;
-    updateForm = nullptr;
-    delete ExamineBForm;
-    ExamineBForm = nullptr;
-    delete loginForm;
-    loginForm = nullptr;
-    delete ChapterForm;
-    ChapterForm = nullptr;
-    delete MainForm;
-    MainForm = nullptr;
-    delete dbForm;
-    dbForm = nullptr;
-    delete shareForm;
-    shareForm = nullptr;
-    delete loadingForm;
-    loadingForm = nullptr;
+    // The reverse of the creation order.
+    destroyForm(settingForm);
+    destroyForm(reRemWarnForm);
+    destroyForm(ChapterBForm);
+    destroyForm(scoreCountForm);
+    destroyForm(updateForm);
+    destroyForm(ExamineBForm);
+    destroyForm(loginForm);
+    destroyForm(ChapterForm);
+    destroyForm(MainForm);
+    destroyForm(dbForm);
+    destroyForm(shareForm);
+    destroyForm(loadingForm);
 }
 
 int AppMain(int argc, char **argv) {

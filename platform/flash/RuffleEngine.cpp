@@ -121,6 +121,13 @@ void RuffleEngine::post(const QString &script) {
         m_pending.append(script);
 }
 
+// The shell drives ActionScript 2 movies only; the stage takes the shell's size, rate and colour.
+QString RuffleEngine::shellFor(const SwfInfo &info) {
+    if (!info.valid || !shellSetting() || info.actionScript3 || info.compressedLzma)
+        return {};
+    return shellUrl(info.width, info.height, info.frameRate, info.background);
+}
+
 void RuffleEngine::setMovie(const QString &, const QString &file) {
     QString url = file.isEmpty() ? QString() : movieUrl(file);
     const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
@@ -128,10 +135,9 @@ void RuffleEngine::setMovie(const QString &, const QString &file) {
         m_movieScript = QStringLiteral("qvHost.setMovie(null)");
     } else {
         QJsonObject desc{{QStringLiteral("url"), url}};
-        // The shell drives ActionScript 2 movies only; the stage takes the shell's size, rate and colour.
-        if (shellSetting() && !info.actionScript3 && !info.compressedLzma)
-            desc.insert(QStringLiteral("shell"),
-                        shellUrl(info.width, info.height, info.frameRate, info.background));
+        const QString shell = shellFor(info);
+        if (!shell.isEmpty())
+            desc.insert(QStringLiteral("shell"), shell);
         m_movieScript = QStringLiteral("qvHost.setMovie(%1)").arg(js(desc));
     }
     post(m_movieScript);
@@ -139,12 +145,9 @@ void RuffleEngine::setMovie(const QString &, const QString &file) {
 
 void RuffleEngine::prepare(const QString &file) {
     const QString url = file.isEmpty() ? QString() : movieUrl(file);
-    const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
-    if (!info.valid || !shellSetting() || info.actionScript3 || info.compressedLzma)
-        return;
-    const QJsonObject desc{
-        {QStringLiteral("shell"), shellUrl(info.width, info.height, info.frameRate, info.background)}};
-    post(QStringLiteral("qvHost.prepare(%1)").arg(js(desc)));
+    const QString shell = url.isEmpty() ? QString() : shellFor(readSwfInfoFile(file));
+    if (!shell.isEmpty())
+        post(QStringLiteral("qvHost.prepare(%1)").arg(js(QJsonObject{{QStringLiteral("shell"), shell}})));
 }
 
 void RuffleEngine::setPresentation(const Presentation &presentation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/flash/FlashEngine.h"
+#include "platform/flash/SwfInfo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static QString shellFor(const SwfInfo &info);
     void loadHost();
     void post(const QString &script);
     QVariant evaluate(const QString &script, int timeoutMs);
