@@ -1,29 +1,13 @@
-#define SQLITE_HAS_CODEC 1
 #include "tests/support/TestBank.h"
 
-#include "platform/Error.h"
-
-#include <sqlcipher/sqlite3.h>
+#include "tools/sample/BankFile.h"
 
 namespace qv::testing {
 
 void writeBank(const QString &path, const QString &key, const QString &sql) {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw Error(QStringLiteral("cannot create test bank"));
-    }
-    const QByteArray k = key.toUtf8();
-    char *err = nullptr;
-    if (sqlite3_key(db, k.constData(), static_cast<int>(k.size())) != SQLITE_OK ||
-        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = err ? QString::fromUtf8(err) : QStringLiteral("key failed");
-        sqlite3_free(err);
-        sqlite3_close(db);
-        throw Error(message);
-    }
-    sqlite3_close(db);
+    qv::sample::BankFile bank(path, key.toUtf8());
+    bank.exec(sql);
+    bank.close();
 }
 
 QString sampleBankSql(int tid) {
