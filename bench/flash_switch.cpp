@@ -2,11 +2,11 @@
 // OperationType. Printed beside the cost of a plain player.load() of the same movies in the same run, and the
 // program's resident memory (its own and its web engine processes') with the main movie and a question
 // loaded.
-#include "engine/Kelv.h"
 #include "platform/flash/RuffleEngine.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ShockwaveFlash.h"
-#include "tools/swf/Movies.h"
+#include "platform/os/ProgramFolder.h"
+#include "swf/Movies.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
 
     QTemporaryDir folder;
-    TKelv::SetProgramFolder(folder.path());
+    qv::os::setProgramFolder(folder.path());
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
     QDir(folder.path()).mkpath(QStringLiteral("data"));
     qv::swf::writeMainMovie(folder.filePath(QStringLiteral("data/main.swf")), 8, 3);
@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
         spec.seed = i;
         const QString name = QStringLiteral("data\\q%1.swf").arg(i + 1);
         qv::swf::writeQuestionMovie(folder.filePath(QStringLiteral("data/q%1.swf").arg(i + 1)), spec);
-        movies << TKelv::ProgramFolder() + name;
+        movies << qv::os::programFolder() + name;
     }
 
     QElapsedTimer start;
@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
     mainFlash.setScale(QStringLiteral("ExactFit"));
     mainFlash.setSAlign(QStringLiteral("TR"));
     mainWindow.show();
-    mainFlash.setMovie(TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
+    mainFlash.setMovie(qv::os::programFolder() + QStringLiteral("data\\main.swf"));
     mainFlash.Play();
 
     QWidget questionWindow;

@@ -2,26 +2,12 @@
 
 #include "platform/os/Gbk.h"
 #include "platform/os/Processes.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/ScreenSize.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
-std::function<QSize()> &screenSource() {
-    static std::function<QSize()> source;
-    return source;
-}
-QSize &fixedScreen() {
-    static QSize size;
-    return size;
-}
-QString &fixedFolder() {
-    static QString folder;
-    return folder;
-}
-
 struct FitThresholds {
     int minHeight, baseWidth, framedHeight, compactWidth;
 };
@@ -45,9 +31,7 @@ int TKelv::ScreenFit(int baseResolutionClass) {
     else
         return FitTooSmall; // no thresholds exist for other classes; their callers never test it
 
-    QSize screen = fixedScreen();
-    if (!screen.isValid() && screenSource())
-        screen = screenSource()();
+    const QSize screen = qv::os::screenSize();
     const int h = screen.height();
     const int w = screen.width();
 
@@ -64,13 +48,7 @@ int TKelv::ScreenFit(int baseResolutionClass) {
 }
 
 QString TKelv::ProgramFolder() {
-    QString folder = fixedFolder();
-    if (folder.isEmpty())
-        folder =
-            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
+    return qv::os::programFolder();
 }
 
 QStringList TKelv::Split(const QString &text, const QString &separator) {
@@ -94,11 +72,11 @@ void TKelv::KillProcessByExe(const QString &exeName) {
 }
 
 void TKelv::SetScreenSizeSource(std::function<QSize()> source) {
-    screenSource() = std::move(source);
+    qv::os::setScreenSizeSource(std::move(source));
 }
 void TKelv::SetScreenSize(const QSize &size) {
-    fixedScreen() = size;
+    qv::os::setScreenSize(size);
 }
 void TKelv::SetProgramFolder(const QString &folder) {
-    fixedFolder() = folder;
+    qv::os::setProgramFolder(folder);
 }

@@ -1,10 +1,10 @@
 #include "platform/flash/RuffleRuntime.h"
 
-#include "engine/Kelv.h"
 #include "platform/Error.h"
 #include "platform/flash/HostPage.h"
 #include "platform/flash/TrueTypeFont.h"
-#include "tools/swf/ShellMovie.h"
+#include "platform/os/ProgramFolder.h"
+#include "swf/ShellMovie.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -103,7 +103,7 @@ QStringList &withheldFiles() {
 }
 
 QString programFile(const QString &relative) {
-    const QString root = QFileInfo(TKelv::ProgramFolder()).canonicalFilePath();
+    const QString root = QFileInfo(qv::os::programFolder()).canonicalFilePath();
     if (root.isEmpty())
         return {};
     const QString wanted = QDir::cleanPath(root + QLatin1Char('/') + relative);
@@ -253,7 +253,7 @@ QWebEngineProfile *engineProfile() {
 
 QString ruffleFolder() {
     const QString folder = ruffleFolderSetting();
-    return withSlash(folder.isEmpty() ? TKelv::ProgramFolder() + QStringLiteral("ruffle/") : folder);
+    return withSlash(folder.isEmpty() ? qv::os::programFolder() + QStringLiteral("ruffle/") : folder);
 }
 
 void setRuffleFolder(const QString &folder) {
@@ -275,7 +275,7 @@ QString cjkFontFamily() {
 }
 
 QString movieUrl(const QString &absoluteFile) {
-    const QString root = QFileInfo(TKelv::ProgramFolder()).canonicalFilePath();
+    const QString root = QFileInfo(qv::os::programFolder()).canonicalFilePath();
     const QString file = QFileInfo(absoluteFile).canonicalFilePath();
     if (root.isEmpty() || file.isEmpty() || !file.startsWith(withSlash(root)))
         return {};

@@ -1,10 +1,9 @@
 #include "platform/flash/ShockwaveFlash.h"
 
-#include "engine/Kelv.h"
 #include "platform/Error.h"
 #include "platform/flash/ExternalInterface.h"
+#include "platform/os/ProgramFolder.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QTimer>
@@ -42,13 +41,10 @@ template <typename F> auto TShockwaveFlash::whileWaiting(F &&call) {
 }
 
 QString TShockwaveFlash::resolveMovie(const QString &name) {
-    QString path = name.trimmed();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.isEmpty())
+    const QString given = name.trimmed();
+    if (given.isEmpty())
         return {};
-    if (QDir::isRelativePath(path))
-        path = TKelv::ProgramFolder() + path;
-    const QFileInfo info(path);
+    const QFileInfo info(qv::os::programPath(given));
     if (!info.isFile() || !info.isReadable())
         return {};
     return info.absoluteFilePath();

@@ -1,7 +1,7 @@
 #include "platform/ui/Application.h"
 
-#include "engine/Kelv.h"
 #include "platform/Error.h"
+#include "platform/os/ScreenSize.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Screen.h"
 
@@ -18,11 +18,11 @@ int &prepareArguments(int &argc) {
 } // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(prepareArguments(argc), argv) {
-    TKelv::SetScreenSizeSource([] { return Screen::size(); });
+    qv::os::setScreenSizeSource([] { return Screen::size(); });
 }
 
 Application::~Application() {
-    TKelv::SetScreenSizeSource({});
+    qv::os::setScreenSizeSource({});
 }
 
 Application *Application::instance() {

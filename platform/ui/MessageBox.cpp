@@ -84,9 +84,9 @@ int messageBox(const QString &caption, const QString &text, Icon icon, Buttons b
         {QMessageBox::Ok, "确定"},        {QMessageBox::Cancel, "取消"},    {QMessageBox::Yes, "是(&Y)"},
         {QMessageBox::No, "否(&N)"},      {QMessageBox::Abort, "中止(&A)"}, {QMessageBox::Retry, "重试(&R)"},
         {QMessageBox::Ignore, "忽略(&I)"}};
-    for (const auto &[which, text] : captions) {
+    for (const auto &[which, label] : captions) {
         if (QAbstractButton *button = box->button(which))
-            button->setText(QString::fromUtf8(text));
+            button->setText(QString::fromUtf8(label));
     }
     box->exec();
     if (!box)

@@ -1,6 +1,6 @@
 #include "platform/ui/Shell.h"
 
-#include "engine/Kelv.h"
+#include "platform/os/ProgramFolder.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,10 +16,7 @@ bool openDocument(const QString &urlOrPath) {
     // A one-letter scheme is a drive letter of a Windows-style path, not an address.
     if (url.isValid() && url.scheme().size() > 1)
         return QDesktopServices::openUrl(url);
-    QString path = QDir::fromNativeSeparators(QString(text).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (QDir::isRelativePath(path))
-        path = TKelv::ProgramFolder() + path;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(path)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(qv::os::programPath(text))));
 }
 
 } // namespace qv::ui

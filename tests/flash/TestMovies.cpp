@@ -1,8 +1,8 @@
 #include "tests/flash/TestMovies.h"
 
-#include "tools/swf/Actions.h"
-#include "tools/swf/MovieKit.h"
-#include "tools/swf/SwfWriter.h"
+#include "swf/Actions.h"
+#include "swf/MovieKit.h"
+#include "swf/SwfWriter.h"
 
 #include <QFile>
 #include <stdexcept>

@@ -1,10 +1,10 @@
 // The control's own behaviour, on the scripted engine; the movie header reader.
-#include "engine/Kelv.h"
 #include "platform/Error.h"
 #include "platform/flash/ExternalInterface.h"
 #include "platform/flash/ScriptedEngine.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/flash/SwfInfo.h"
+#include "platform/os/ProgramFolder.h"
 #include "tests/flash/TestMovies.h"
 
 #include <QApplication>
@@ -85,7 +85,7 @@ class ScriptedControl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
-        TKelv::SetProgramFolder(m_folder.path());
+        qv::os::setProgramFolder(m_folder.path());
         QDir(m_folder.path()).mkpath(QStringLiteral("data/sub"));
         flashtest::writeFile(m_folder.filePath(QStringLiteral("data/sub/q1.swf")),
                              flashtest::questionMovie());
@@ -93,7 +93,7 @@ protected:
         m_engine = ScriptedEngine::of(m_flash.get());
         ASSERT_NE(m_engine, nullptr);
     }
-    void TearDown() override { TKelv::SetProgramFolder(QString()); }
+    void TearDown() override { qv::os::setProgramFolder(QString()); }
 
     QTemporaryDir m_folder;
     std::unique_ptr<TShockwaveFlash> m_flash;
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(ScriptedControl, RecordsEveryMovieAndLoadsOnlyNamesOfFiles) {
-    const QString movie = TKelv::ProgramFolder() + QStringLiteral("data\\sub\\q1.swf");
+    const QString movie = qv::os::programFolder() + QStringLiteral("data\\sub\\q1.swf");
     const QStringList names{QStringLiteral("xxx.swf"), movie, QStringLiteral("xx.swf"),
                             QStringLiteral("data\\sub\\q1.swf"), QStringLiteral("xxxx.swf")};
     const bool loads[] = {false, true, false, true, false};

@@ -1,9 +1,9 @@
 // The control on the real Ruffle engine, offscreen.
-#include "engine/Kelv.h"
 #include "platform/Error.h"
 #include "platform/flash/FlashProbe.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ShockwaveFlash.h"
+#include "platform/os/ProgramFolder.h"
 #include "tests/flash/TestMovies.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ class RuffleControl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
-        TKelv::SetProgramFolder(m_folder.path());
+        qv::os::setProgramFolder(m_folder.path());
         QDir(m_folder.path()).mkpath(QStringLiteral("data"));
         flashtest::writeFile(file("data/q1.swf"), flashtest::questionMovie());
         flashtest::writeFile(file("data/q2.swf"), flashtest::questionMovie({400, 300, true, false}));
@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         m_commands.reset();
         m_window.reset();
-        TKelv::SetProgramFolder(QString());
+        qv::os::setProgramFolder(QString());
     }
 
     QString file(const QString &relative) const { return m_folder.filePath(relative); }
@@ -158,7 +158,7 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
     flashtest::writeFile(root.filePath(QStringLiteral("app/inside.txt")), "inside");
     flashtest::writeFile(root.filePath(QStringLiteral("secret.txt")), "secret");
     flashtest::writeFile(root.filePath(QStringLiteral("app/settings.ini")), "key=1");
-    TKelv::SetProgramFolder(root.filePath(QStringLiteral("app")));
+    qv::os::setProgramFolder(root.filePath(QStringLiteral("app")));
     qv::flash::setWithheldFiles({QStringLiteral("settings.ini")});
 
     QWebEnginePage page(qv::flash::engineProfile());
@@ -189,7 +189,7 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
     EXPECT_EQ(fetch(QStringLiteral("/ruffle/..%2F..%2Fsecret.txt")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("http://127.0.0.1:9/")), QStringLiteral("blocked"));
     qv::flash::setWithheldFiles({});
-    TKelv::SetProgramFolder(QString());
+    qv::os::setProgramFolder(QString());
 }
 
 TEST(RuffleProbe, PassesWithTheEngineFilesAndFailsWithout) {

@@ -1,4 +1,4 @@
-#include "engine/Kelv.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/TBitmapButton.h"
 #include "platform/ui/TCnBitBtn.h"
@@ -198,7 +198,7 @@ public slots:
 };
 
 TEST(Shell, OpenDocumentTakesAddressesAsTheyStandAndFilesFromTheProgramFolder) {
-    TKelv::SetProgramFolder(QStringLiteral("/opt/quorvane/"));
+    qv::os::setProgramFolder(QStringLiteral("/opt/quorvane/"));
     UrlCatcher catcher;
     for (const char *scheme : {"file", "http", "https"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
@@ -223,7 +223,7 @@ TEST(Shell, OpenDocumentTakesAddressesAsTheyStandAndFilesFromTheProgramFolder) {
     EXPECT_FALSE(qv::ui::openDocument(QString()));
     for (const char *scheme : {"file", "http", "https"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    TKelv::SetProgramFolder(QString());
+    qv::os::setProgramFolder(QString());
 }
 
 } // namespace

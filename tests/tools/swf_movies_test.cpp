@@ -1,7 +1,7 @@
 #include "SwfWalker.h"
 
 #include "platform/Error.h"
-#include "tools/swf/Movies.h"
+#include "swf/Movies.h"
 
 #include <QFile>
 #include <QTemporaryDir>

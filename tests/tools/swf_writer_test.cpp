@@ -1,7 +1,7 @@
 #include "platform/Error.h"
-#include "tools/swf/Actions.h"
-#include "tools/swf/BitWriter.h"
-#include "tools/swf/SwfWriter.h"
+#include "swf/Actions.h"
+#include "swf/BitWriter.h"
+#include "swf/SwfWriter.h"
 
 #include <gtest/gtest.h>
 

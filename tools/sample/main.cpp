@@ -4,11 +4,11 @@
 
 #include "engine/InstallationSettings.h"
 #include "platform/Error.h"
+#include "swf/Movies.h"
 #include "tools/sample/SampleBank.h"
 #include "tools/sample/SampleContent.h"
 #include "tools/sample/SamplePictures.h"
 #include "tools/sample/SampleSecrets.h"
-#include "tools/swf/Movies.h"
 
 #include <QCommandLineParser>
 #include <QDir>

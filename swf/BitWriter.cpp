@@ -1,4 +1,4 @@
-#include "tools/swf/BitWriter.h"
+#include "swf/BitWriter.h"
 
 #include <QString>
 #include <cmath>

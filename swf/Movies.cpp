@@ -1,8 +1,8 @@
-#include "tools/swf/Movies.h"
+#include "swf/Movies.h"
 
 #include "platform/Error.h"
-#include "tools/swf/MovieBuilders.h"
-#include "tools/swf/MovieKit.h"
+#include "swf/MovieBuilders.h"
+#include "swf/MovieKit.h"
 
 #include <QSaveFile>
 

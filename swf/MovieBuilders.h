@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/swf/Actions.h"
-#include "tools/swf/Movies.h"
+#include "swf/Actions.h"
+#include "swf/Movies.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "tools/swf/Actions.h"
+#include "swf/Actions.h"
 
 #include "platform/Error.h"
-#include "tools/swf/BitWriter.h"
+#include "swf/BitWriter.h"
 
 #include <cstring>
 

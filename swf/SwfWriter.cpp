@@ -1,6 +1,6 @@
-#include "tools/swf/SwfWriter.h"
+#include "swf/SwfWriter.h"
 
-#include "tools/swf/BitWriter.h"
+#include "swf/BitWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "tools/swf/MovieBuilders.h"
-#include "tools/swf/MovieKit.h"
+#include "swf/MovieBuilders.h"
+#include "swf/MovieKit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "tools/swf/ShellMovie.h"
+#include "swf/ShellMovie.h"
 
 #include "platform/Error.h"
-#include "tools/swf/Actions.h"
-#include "tools/swf/SwfWriter.h"
+#include "swf/Actions.h"
+#include "swf/SwfWriter.h"
 
 #include <QSaveFile>
 

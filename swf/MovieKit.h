@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/swf/Actions.h"
-#include "tools/swf/SwfWriter.h"
+#include "swf/Actions.h"
+#include "swf/SwfWriter.h"
 
 namespace qv::swf {
 

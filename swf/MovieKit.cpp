@@ -1,4 +1,4 @@
-#include "tools/swf/MovieKit.h"
+#include "swf/MovieKit.h"
 
 namespace qv::swf {
 
