@@ -114,6 +114,26 @@ TEST_F(ScriptedControl, RecordsEveryMovieAndLoadsOnlyNamesOfFiles) {
     EXPECT_EQ(m_engine->loadedFile(), QString());
 }
 
+TEST(ScriptedControlFolder, FindsMoviesInAProgramFolderWhosePathHoldsABackslash) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("quor\\vane"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/data/sub")));
+    const QString file = folder + QStringLiteral("/data/sub/q1.swf");
+    flashtest::writeFile(file, flashtest::questionMovie());
+    qv::os::setProgramFolder(folder);
+    TShockwaveFlash flash;
+    ScriptedEngine *engine = ScriptedEngine::of(&flash);
+    ASSERT_NE(engine, nullptr);
+    for (const QString &name : {qv::os::programFolder() + QStringLiteral("data\\sub\\q1.swf"),
+                                QStringLiteral("data\\sub\\q1.swf")}) {
+        flash.setMovie(QString());
+        flash.setMovie(name);
+        EXPECT_EQ(engine->loadedFile().toStdString(), file.toStdString()) << name.toStdString();
+    }
+    qv::os::setProgramFolder(QString());
+}
+
 TEST_F(ScriptedControl, CallFunctionReachesDeclaredFunctionsAndRaisesOtherwise) {
     QStringList heard;
     m_engine->offerFunction(QStringLiteral("OperationType"), [&](const QString &argument) {

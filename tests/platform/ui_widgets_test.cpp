@@ -226,6 +226,17 @@ TEST(Shell, OpenDocumentTakesAddressesAsTheyStandAndFilesFromTheProgramFolder) {
     qv::os::setProgramFolder(QString());
 }
 
+TEST(Shell, OpenDocumentKeepsABackslashOfTheProgramFolder) {
+    qv::os::setProgramFolder(QStringLiteral("/opt/quor\\vane/"));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    EXPECT_TRUE(qv::ui::openDocument(QStringLiteral("update\\notes.txt")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    qv::os::setProgramFolder(QString());
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls.first(), QUrl::fromLocalFile(QStringLiteral("/opt/quor\\vane/update/notes.txt")));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
