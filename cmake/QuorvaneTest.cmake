@@ -3,6 +3,8 @@
 # One executable per unit, run under CTest with the offscreen platform and a UTF-8 locale. NO_MAIN: the sources
 # bring their own main(). CASES: each named case runs in a process of its own (for code that may run once per
 # process), as <name>.<case>.
+# LABELS ruffle: the test needs the Ruffle engine; LABELS webengine: the test starts Qt WebEngine. Under the
+# sanitizers WebEngine's own code reports a false new/delete type mismatch, so that one check is off for those.
 function(quorvane_add_test name)
   cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -18,6 +20,9 @@ function(quorvane_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set(env "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking --disable-component-update;${T_ENV}")
+  if(QUORVANE_SANITIZE AND ("ruffle" IN_LIST T_LABELS OR "webengine" IN_LIST T_LABELS))
+    list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0")
+  endif()
   if(T_CASES)
     set(tests "")
     foreach(c ${T_CASES})
