@@ -2,14 +2,35 @@
 
 #include "engine/Kelv.h"
 #include "platform/Error.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/IniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "quorvane.settings")
+
 const QString Section = QStringLiteral("installation");
+constexpr qsizetype BankKeyLength = 30;
+
+// The file holds secrets: one that others may read is closed to them when it is ours to change.
+void restrictToOwner(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || (st.st_mode & 077) == 0 || st.st_uid != ::geteuid())
+        return;
+    if (::chmod(name.constData(), st.st_mode & S_IRWXU) != 0)
+        qCWarning(lcSettings) << "cannot restrict" << path << "to its owner:" << std::strerror(errno);
 }
+
+} // namespace
 
 QString InstallationSettings::fileName() {
     return QStringLiteral("installation.ini");
@@ -20,39 +41,59 @@ InstallationSettings InstallationSettings::read() {
 }
 
 InstallationSettings InstallationSettings::readFrom(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw qv::Error(QStringLiteral("The installation settings file %1 cannot be read").arg(path));
-    file.close();
+    QByteArray content;
+    QString reason;
+    if (!qv::os::readWholeFile(path, content, reason)) {
+        if (reason.isEmpty())
+            throw qv::Error(QStringLiteral("安装设置文件 %1 不存在").arg(path));
+        throw qv::Error(QStringLiteral("安装设置文件 %1 无法读取：%2").arg(path, reason));
+    }
+    restrictToOwner(path);
+    if (content.trimmed().isEmpty())
+        throw qv::Error(QStringLiteral("安装设置文件 %1 是空的").arg(path));
+
     const qv::os::IniFile ini(path, qv::os::IniFile::Encoding::Utf8);
+    // The texts name the key and never its value: several values are secrets.
+    const auto value = [&](const QString &key) {
+        const std::optional<QString> v = ini.valueIn(content, Section, key);
+        if (!v)
+            throw qv::Error(QStringLiteral("安装设置文件 %1 缺少 %2").arg(path, key));
+        return *v;
+    };
     InstallationSettings s;
-    s.bankKey = ini.readString(Section, QStringLiteral("BankKey"), {});
-    s.appTitle = ini.readString(Section, QStringLiteral("AppTitle"), {});
-    s.flashDownloadPage = ini.readString(Section, QStringLiteral("FlashDownloadPage"), {});
-    s.updateHost = ini.readString(Section, QStringLiteral("UpdateHost"), {});
-    s.updateNamespace = ini.readString(Section, QStringLiteral("UpdateNamespace"), {});
-    s.signingText = ini.readString(Section, QStringLiteral("SigningText"), {});
-    s.updateVerifyKey = ini.readString(Section, QStringLiteral("UpdateVerifyKey"), {});
+    s.appTitle = value(QStringLiteral("AppTitle"));
+    s.flashDownloadPage = value(QStringLiteral("FlashDownloadPage"));
+    s.updateHost = value(QStringLiteral("UpdateHost"));
+    s.updateNamespace = value(QStringLiteral("UpdateNamespace"));
+    s.bankKey = value(QStringLiteral("BankKey"));
+    s.signingText = value(QStringLiteral("SigningText"));
+    s.updateVerifyKey = value(QStringLiteral("UpdateVerifyKey"));
+    content.fill('\0');
+    if (s.bankKey.toUcs4().size() != BankKeyLength)
+        throw qv::Error(
+            QStringLiteral("安装设置文件 %1 中的 BankKey 应为 %2 个字符").arg(path).arg(BankKeyLength));
     return s;
 }
 
 void InstallationSettings::writeTo(const QString &path) const {
-    QFile::remove(path);
-    {
-        // Create it private before any secret goes in.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw qv::Error(QStringLiteral("Unable to create %1").arg(path));
+    const std::pair<QString, QString> entries[] = {
+        {QStringLiteral("AppTitle"), appTitle},
+        {QStringLiteral("FlashDownloadPage"), flashDownloadPage},
+        {QStringLiteral("UpdateHost"), updateHost},
+        {QStringLiteral("UpdateNamespace"), updateNamespace},
+        {QStringLiteral("BankKey"), bankKey},
+        {QStringLiteral("SigningText"), signingText},
+        {QStringLiteral("UpdateVerifyKey"), updateVerifyKey},
+    };
+    QByteArray text = QByteArrayLiteral("[") + Section.toUtf8() + QByteArrayLiteral("]\r\n");
+    for (const auto &[key, value] : entries)
+        text += key.toUtf8() + '=' + value.toUtf8() + QByteArrayLiteral("\r\n");
+    const qv::os::FileLock lock(path);
+    try {
+        qv::os::replaceFile(path, text, 0600);
+    } catch (...) {
+        text.fill('\0');
+        throw;
     }
-    const qv::os::IniFile ini(path, qv::os::IniFile::Encoding::Utf8);
-    ini.writeString(Section, QStringLiteral("AppTitle"), appTitle);
-    ini.writeString(Section, QStringLiteral("FlashDownloadPage"), flashDownloadPage);
-    ini.writeString(Section, QStringLiteral("UpdateHost"), updateHost);
-    ini.writeString(Section, QStringLiteral("UpdateNamespace"), updateNamespace);
-    ini.writeString(Section, QStringLiteral("BankKey"), bankKey);
-    ini.writeString(Section, QStringLiteral("SigningText"), signingText);
-    ini.writeString(Section, QStringLiteral("UpdateVerifyKey"), updateVerifyKey);
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw qv::Error(QStringLiteral("Unable to restrict %1 to its owner").arg(path));
+    text.fill('\0');
 }

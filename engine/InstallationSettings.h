@@ -14,9 +14,10 @@ struct InstallationSettings {
     QString updateVerifyKey;   // Ed25519 public key (hex) that signs downloaded update files
 
     static QString fileName(); // "installation.ini"
-    // Reads the file beside the program at every call; a missing file raises qv::Error.
+    // Reads the file beside the program at every call. A file that is missing, empty or unreadable, a
+    // missing key or a bank key of another length raises qv::Error naming the file and the key.
     static InstallationSettings read();
     static InstallationSettings readFrom(const QString &path);
-    // Writes the file, readable and writable by its owner only.
+    // Replaces the file whole, readable and writable by its owner only.
     void writeTo(const QString &path) const;
 };

@@ -3,6 +3,7 @@
 #include "engine/InstallationSettings.h"
 #include "engine/dbModel.h"
 #include "platform/Error.h"
+#include "platform/flash/FlashErrors.h"
 #include "platform/flash/FlashProbe.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
@@ -110,7 +111,7 @@ int RunProgram(qv::ui::Application &app) {
             loadingForm->show();
             qv::ui::Application::exec();
         }
-    } catch (const qv::Error &) {
+    } catch (const qv::flash::EngineMissingError &) {
         qv::ui::messageBox(QStringLiteral("错误提示"),
                            QStringLiteral("系统缺少软件运行所需的Flash Player组件，请下载安装相应组件"),
                            qv::ui::Icon::Error, qv::ui::Buttons::Ok);
@@ -122,6 +123,10 @@ int RunProgram(qv::ui::Application &app) {
         }
         if (!downloadPage.isEmpty())
             qv::ui::openDocument(downloadPage);
+        app.terminate();
+    } catch (const qv::Error &error) {
+        // Any other fault at start-up, such as broken installation settings, is no missing engine.
+        qv::ui::Application::reportError(error);
         app.terminate();
     }
     DestroyStartupWindows();

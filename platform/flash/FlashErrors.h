@@ -1,8 +1,17 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 
 namespace qv::flash {
+
+// The Flash engine is not installed or cannot start; the program body tells this apart from every other
+// error at start-up.
+class EngineMissingError : public Error {
+public:
+    using Error::Error;
+};
 
 // The texts of the errors a failing movie call reports.
 inline QString noMovieMessage(const QString &function) {

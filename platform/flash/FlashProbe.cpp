@@ -1,6 +1,6 @@
 #include "platform/flash/FlashProbe.h"
 
-#include "platform/Error.h"
+#include "platform/flash/FlashErrors.h"
 #include "platform/flash/RuffleRuntime.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ namespace qv::flash {
 namespace {
 
 [[noreturn]] void missing(const QString &why) {
-    throw Error(QStringLiteral("Flash engine cannot start: %1").arg(why));
+    throw EngineMissingError(QStringLiteral("Flash engine cannot start: %1").arg(why));
 }
 
 } // namespace

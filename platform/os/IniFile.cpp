@@ -1,11 +1,11 @@
 #include "platform/os/IniFile.h"
 
 #include "platform/Error.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QStringList>
+#include <QList>
 
 namespace qv::os {
 
@@ -38,6 +38,31 @@ QString valueOf(const QString &line) {
         v = v.mid(1, v.size() - 2);
     return v;
 }
+
+// A line as it stands in the file: its bytes and its line end ("\r\n", "\n", or none on a last line).
+// Lines are decoded one by one and only to compare names, so bytes the code page lacks survive a write.
+struct Line {
+    QByteArray text;
+    QByteArray end;
+};
+
+QList<Line> splitLines(const QByteArray &bytes) {
+    QList<Line> lines;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', from);
+        if (newline < 0) {
+            lines.append({bytes.mid(from), {}});
+            break;
+        }
+        qsizetype textEnd = newline;
+        if (textEnd > from && bytes.at(textEnd - 1) == '\r')
+            --textEnd;
+        lines.append({bytes.mid(from, textEnd - from), bytes.mid(textEnd, newline + 1 - textEnd)});
+        from = newline + 1;
+    }
+    return lines;
+}
 } // namespace
 
 IniFile::IniFile(QString path, Encoding encoding) : m_path(std::move(path)), m_encoding(encoding) {}
@@ -50,78 +75,80 @@ QByteArray IniFile::encode(const QString &text) const {
     return m_encoding == Encoding::Utf8 ? text.toUtf8() : toGbk(text);
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return defaultValue;
-    const QStringList lines = decode(file.readAll()).split(QLatin1Char('\n'));
+std::optional<QString> IniFile::valueIn(const QByteArray &content, const QString &section,
+                                        const QString &key) const {
     bool inSection = false;
-    for (const QString &raw : lines) {
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const Line &raw : splitLines(content)) {
+        const QString line = decode(raw.text);
         if (isSection(line)) {
             inSection = sectionName(line).compare(section, Qt::CaseInsensitive) == 0;
             continue;
         }
-        if (inSection && keyOf(line).compare(key, Qt::CaseInsensitive) == 0 && !keyOf(line).isEmpty())
+        if (inSection && !keyOf(line).isEmpty() && keyOf(line).compare(key, Qt::CaseInsensitive) == 0)
             return valueOf(line);
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return defaultValue;
+    return valueIn(file.readAll(), section, key).value_or(defaultValue);
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) const {
-    QStringList lines;
-    {
-        QFile file(m_path);
-        if (file.exists() && file.open(QIODevice::ReadOnly)) {
-            QString text = decode(file.readAll());
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            lines = text.split(QLatin1Char('\n'));
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-        }
-    }
-    const QString entry = key + QLatin1Char('=') + value;
+    // The lock spans the read too: a change made by another process between our read and our replace
+    // would be lost.
+    const FileLock lock(m_path);
+    QByteArray old;
+    QString reason;
+    if (!readWholeFile(m_path, old, reason) && !reason.isEmpty())
+        throw Error(QStringLiteral("无法读取文件 %1，未写入：%2").arg(m_path, reason));
+
+    QList<Line> lines = splitLines(old);
+    const QByteArray newline =
+        lines.isEmpty() || lines.first().end.isEmpty() ? QByteArrayLiteral("\r\n") : lines.first().end;
+    const QByteArray entry = encode(key + QLatin1Char('=') + value);
     qsizetype sectionAt = -1;
     qsizetype sectionEnd = -1;
     bool written = false;
     for (qsizetype i = 0; i < lines.size() && !written; ++i) {
-        if (isSection(lines.at(i))) {
+        const QString line = decode(lines.at(i).text);
+        if (isSection(line)) {
             if (sectionAt >= 0) {
                 sectionEnd = i;
                 break;
             }
-            if (sectionName(lines.at(i)).compare(section, Qt::CaseInsensitive) == 0)
+            if (sectionName(line).compare(section, Qt::CaseInsensitive) == 0)
                 sectionAt = i;
             continue;
         }
-        if (sectionAt >= 0 && !keyOf(lines.at(i)).isEmpty() &&
-            keyOf(lines.at(i)).compare(key, Qt::CaseInsensitive) == 0) {
-            lines[i] = entry;
+        if (sectionAt >= 0 && !keyOf(line).isEmpty() && keyOf(line).compare(key, Qt::CaseInsensitive) == 0) {
+            lines[i].text = entry;
             written = true;
         }
     }
     if (!written) {
-        if (sectionAt < 0) {
-            lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            lines.append(entry);
-        } else {
-            if (sectionEnd < 0)
-                sectionEnd = lines.size();
+        qsizetype at = lines.size();
+        if (sectionAt >= 0) {
+            at = sectionEnd < 0 ? lines.size() : sectionEnd;
             // Keep blank lines that separate the section from the next one after the new key.
-            qsizetype at = sectionEnd;
-            while (at > sectionAt + 1 && lines.at(at - 1).trimmed().isEmpty())
+            while (at > sectionAt + 1 && lines.at(at - 1).text.trimmed().isEmpty())
                 --at;
-            lines.insert(at, entry);
         }
+        if (at == lines.size() && !lines.isEmpty() && lines.last().end.isEmpty())
+            lines.last().end = newline;
+        if (sectionAt < 0)
+            lines.insert(at++, {encode(QLatin1Char('[') + section + QLatin1Char(']')), newline});
+        lines.insert(at, {entry, newline});
     }
 
-    QSaveFile out(m_path);
-    out.setDirectWriteFallback(true);
-    QByteArray bytes = encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw Error(QStringLiteral("Unable to write to %1: %2").arg(m_path, out.errorString()));
+    QByteArray bytes;
+    bytes.reserve(old.size() + entry.size() + 16);
+    for (const Line &line : lines)
+        bytes += line.text + line.end;
+    replaceFile(m_path, bytes);
 }
 
 } // namespace qv::os

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace qv::os {
 
@@ -13,8 +15,14 @@ public:
     explicit IniFile(QString path, Encoding encoding = Encoding::Gbk);
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
-    // Throws qv::Error when the file cannot be written.
+    // Replaces the file whole, under a lock that writers in other processes share, keeping every byte of
+    // the lines it does not write. Throws qv::Error naming the file when the file cannot be read or
+    // written; the old file then stays as it was.
     void writeString(const QString &section, const QString &key, const QString &value) const;
+
+    // The value of the key in content read from such a file; nothing when the section or key is missing.
+    std::optional<QString> valueIn(const QByteArray &content, const QString &section,
+                                   const QString &key) const;
 
     const QString &path() const { return m_path; }
 

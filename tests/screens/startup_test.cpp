@@ -1,4 +1,5 @@
 // Each case runs the whole program body once, so CTest runs every case in a process of its own.
+#include "engine/InstallationSettings.h"
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ScriptedEngine.h"
@@ -8,6 +9,7 @@
 #include "screens/Main.h"
 #include "screens/loading.h"
 #include "tests/screens/ProgramFixture.h"
+#include "tests/support/TestBank.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -151,6 +153,30 @@ TEST_F(StartupTest, AMissingFlashEngineShowsItsMessageOpensTheDownloadPageAndEnd
     EXPECT_TRUE(StartupCreationOrder().isEmpty());
     for (const QString &name : recorder.shown)
         EXPECT_TRUE(name.isEmpty() || name.startsWith(QLatin1String("qt_"))) << name.toStdString();
+}
+
+TEST_F(StartupTest, BrokenInstallationSettingsAreReportedNamingTheFileThenTheProgramEnds) {
+    ProgramFixture fixture;
+    const QString settingsPath = fixture.path(InstallationSettings::fileName());
+    InstallationSettings settings = InstallationSettings::readFrom(settingsPath);
+    const QString shortKey = qv::testing::TestKey.left(29);
+    settings.bankKey = shortKey;
+    settings.writeTo(settingsPath);
+    // Spare answers and the quit keep a wrong road from hanging the test.
+    for (int i = 0; i < 4; ++i)
+        uitest::answerNextBox(qv::ui::Ok);
+    quitWhenMainShown();
+    EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
+
+    ASSERT_EQ(uitest::shownBoxes().size(), 1);
+    const uitest::ShownBox box = uitest::lastBox();
+    EXPECT_EQ(box.icon, qv::ui::Icon::Error);
+    EXPECT_TRUE(box.text.contains(settingsPath)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("BankKey"))) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(shortKey));
+    EXPECT_FALSE(box.text.contains(QStringLiteral("Flash Player")));
+    EXPECT_TRUE(urls.opened.isEmpty());
+    EXPECT_TRUE(StartupCreationOrder().isEmpty());
 }
 
 } // namespace

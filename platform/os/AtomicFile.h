@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv::os {
+
+// An exclusive lock on "<path>.lock", held while the object lives. The file at path is replaced by a
+// rename, so its own inode cannot carry a lock from one writer to the next. Throws qv::Error naming path.
+class FileLock {
+public:
+    explicit FileLock(const QString &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The whole content of the file at path. False with an empty reason when there is no such file, false
+// with the system's reason when it exists but cannot be read.
+bool readWholeFile(const QString &path, QByteArray &bytes, QString &reason);
+
+// Puts bytes in place of the file at path in one step: they go to a new file in the same folder, which
+// reaches the disk before it is renamed over path. On any failure the old file stays as it was and
+// qv::Error names path. permissions < 0 keeps those of the old file (a new one gets the umask's).
+void replaceFile(const QString &path, const QByteArray &bytes, int permissions = -1);
+
+} // namespace qv::os
