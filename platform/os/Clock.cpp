@@ -83,9 +83,11 @@ void ClockTimer::check() {
     }
     const qint64 now = m_clock->now();
     if (now < m_due) {
-        // Woken before the due time: a clock that does not follow the passing of time (a test's) has not
-        // moved far enough. Look again now and then; its jumps wake the timer anyway.
-        m_wake.start(static_cast<int>(std::clamp<qint64>(m_due - now, 50, std::numeric_limits<int>::max())));
+        // Woken before the due time. A clock that does not follow the passing of time (a test's) has not
+        // moved far enough: look again now and then, its jumps wake the timer anyway.
+        const qint64 least = m_clock == &steadyClock() ? 0 : 50;
+        m_wake.start(
+            static_cast<int>(std::clamp<qint64>(m_due - now, least, std::numeric_limits<int>::max())));
         return;
     }
     if (m_singleShot) {
