@@ -11,14 +11,21 @@
 #include "screens/viewModel.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 Tview *View = nullptr;
 bool PlayPressed = false;
 bool UpdateOfferAnswered = false;
 
 using qv::data::Query;
+
+namespace {
+Q_LOGGING_CATEGORY(lcUpdate, "quorvane.update")
+} // namespace
 
 namespace {
 void startOutsideUpdater() {
@@ -146,7 +153,9 @@ void TCtl::StartupCheck() {
     try {
         Query query(dbForm->UniConnection1);
         tid = TdbCtl::ReadFirstField(query, QStringLiteral("select TID from type"), QStringLiteral("TID"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // Counts as a bank without a class; the candidate sees the read-failure message, the log the cause.
+        qCWarning(lcBank).noquote() << "the base resolution class could not be read:" << e.what();
         tid = QStringLiteral("0");
     }
     bool whole = false;
@@ -195,15 +204,24 @@ void TCtl::OpenSettings() {
 }
 
 void TCtl::SwapUpdater() {
+    const QString newPath = TKelv::ProgramFolder() + QStringLiteral("upDateDownNew.exe");
+    const QString oldPath = TKelv::ProgramFolder() + QStringLiteral("upDateDown.exe");
     try {
-        const QString newPath = TKelv::ProgramFolder() + QStringLiteral("upDateDownNew.exe");
-        const QString oldPath = TKelv::ProgramFolder() + QStringLiteral("upDateDown.exe");
         if (!QFile::exists(newPath))
             return;
         TKelv::KillProcessByExe(QStringLiteral("upDateDown.exe"));
-        QFile::remove(oldPath);
-        QFile::rename(newPath, oldPath);
-    } catch (const std::exception &) {
+        // One rename over the old file: there is never a moment without an updater, and a rename that
+        // fails leaves the old one as it was.
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(newPath).toStdString()),
+                                std::filesystem::path(QFile::encodeName(oldPath).toStdString()), error);
+        if (error)
+            qCWarning(lcUpdate).noquote()
+                << "could not put" << newPath << "in place of" << oldPath << ":"
+                << QString::fromStdString(error.message()) << "; the next start tries again";
+    } catch (const std::exception &e) {
         // A failed swap is tried again at the next start.
+        qCWarning(lcUpdate).noquote() << "could not put" << newPath << "in place of" << oldPath << ":"
+                                      << QString::fromUtf8(e.what()) << "; the next start tries again";
     }
 }

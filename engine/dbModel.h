@@ -3,8 +3,12 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
+
+// Bank errors that the program swallows are written here, so a fault can be found.
+Q_DECLARE_LOGGING_CATEGORY(lcBank)
 
 // The two statements that make the exam paper's temporary table, taken literally.
 inline const QString JtempExamDropSql = QStringLiteral(" drop table if exists JtempExam;");
@@ -32,6 +36,7 @@ public:
 
     static void RunStatement(qv::data::Query &query, const QString &sql);
     static void OpenQuery(qv::data::Query &query, const QString &sql);
+    // Raises the engine's error when the select fails: a failure is never an empty list.
     static QStringList ListQids(qv::data::Query &query, const QString &sql);
     static QString ReadFirstField(qv::data::Query &query, const QString &sql, const QString &fieldName);
     static QString GetKm();

@@ -9,10 +9,13 @@
 #include "platform/ui/WindowDrag.h"
 #include "screens/Chapter.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 TMainForm *MainForm = nullptr;
@@ -30,6 +33,7 @@ void emptyListMessage(const QString &text) {
 
 TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(qv::ui::Application::currentTitle());
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     ShockwaveFlash1 = new TShockwaveFlash(this);
     ShockwaveFlash1->setObjectName(QStringLiteral("ShockwaveFlash1"));
@@ -74,6 +78,23 @@ void TMainForm::FormCreate() {
 void TMainForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    // The program's own closes only hide the main menu. A close from the window manager (Alt+F4, the
+    // taskbar) with no other window of ours on screen would leave a process without any window: end the
+    // program then, as "quit" does.
+    if (!event->spontaneous() || !event->isAccepted())
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool otherShown = std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget *window) {
+        return window != this && window->isVisible();
+    });
+    if (!otherShown) {
+        if (auto *app = qv::ui::Application::instance())
+            app->terminate();
+    }
 }
 
 void TMainForm::FormShow() {

@@ -3,18 +3,20 @@
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
 #include "platform/Error.h"
+#include "platform/ui/Application.h"
 #include "screens/Main.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
+#include <QTimer>
 
 TloadingForm *loadingForm = nullptr;
 bool StartupWindowsCreated = false;
 
 TloadingForm::TloadingForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadingForm"));
-    setWindowTitle(QStringLiteral("loadingForm"));
+    setWindowTitle(qv::ui::Application::currentTitle());
     setWindowFlags(Qt::FramelessWindowHint);
     setFixedSize(505, 268);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -25,10 +27,10 @@ TloadingForm::TloadingForm(QWidget *parent) : QWidget(parent) {
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setAttribute(Qt::WA_TranslucentBackground);
     // The timer counts from the splash's creation, so the creation of the later windows is spent from it.
-    Timer2 = new QTimer(this);
+    Timer2 = new qv::os::ClockTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(3000);
-    connect(Timer2, &QTimer::timeout, this, &TloadingForm::Timer2Timer);
+    connect(Timer2, &qv::os::ClockTimer::timeout, this, &TloadingForm::Timer2Timer);
     Timer2->start();
 }
 
@@ -47,7 +49,9 @@ void TloadingForm::FormCreate() {
 void TloadingForm::Timer2Timer() {
     // A tick that comes while the windows are still being made (an error report lets it through) waits.
     if (!MainForm || !Ctl || !StartupWindowsCreated) {
-        Timer2->start(50);
+        // Waiting for the windows is no measure of time, so this look-again does not read the clock.
+        Timer2->stop();
+        QTimer::singleShot(50, this, &TloadingForm::Timer2Timer);
         return;
     }
     hide();

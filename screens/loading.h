@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/os/Clock.h"
+
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
 // The splash; the first window created, so the application's main window for the whole run.
@@ -13,7 +14,7 @@ public:
     void Timer2Timer();
 
     QLabel *Image1;
-    QTimer *Timer2;
+    qv::os::ClockTimer *Timer2;
 };
 
 extern TloadingForm *loadingForm;

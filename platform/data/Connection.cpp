@@ -33,6 +33,12 @@ void Connection::setEncryptionKey(const QString &key) {
     m_key = key.toUtf8();
 }
 
+void Connection::setBusyTimeoutMs(int ms) {
+    m_busyTimeoutMs = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
 void Connection::open() {
     if (m_db)
         return;

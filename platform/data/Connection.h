@@ -19,7 +19,12 @@ public:
     QString database() const { return m_path; }
     // The page key, given right after the file is opened. Kept in memory only.
     void setEncryptionKey(const QString &key);
-    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+    // How long a statement waits for another process's lock before it fails with the engine's
+    // "database is locked". Long enough for another instance's short write, short enough that a bank held
+    // by someone else does not freeze the windows for long.
+    void setBusyTimeoutMs(int ms);
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    static constexpr int DefaultBusyTimeoutMs = 2000;
 
     bool isOpen() const { return m_db != nullptr; }
     void open(); // throws DataError; does nothing when already open
@@ -37,7 +42,7 @@ public:
 private:
     QString m_path;
     QByteArray m_key;
-    int m_busyTimeoutMs = 10000;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     sqlite3 *m_db = nullptr;
 };
 

@@ -33,6 +33,11 @@ void Application::setTitle(const QString &title) {
     m_title = title;
 }
 
+QString Application::currentTitle() {
+    const Application *app = instance();
+    return app ? app->title() : QString();
+}
+
 void Application::terminate() {
     m_terminated = true;
     // Queued, so the loop (or the one about to start) ends only after the current handler has returned.

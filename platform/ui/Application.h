@@ -17,8 +17,11 @@ public:
 
     static Application *instance();
 
+    // The title is the text of the program's taskbar button: every window the candidate sees carries it.
     void setTitle(const QString &title);
     QString title() const { return m_title; }
+    // The title of the running application object; empty when there is none.
+    static QString currentTitle();
 
     // Asks the message loop to end once control returns to it; a loop that has not started yet ends at once.
     void terminate();

@@ -2,6 +2,7 @@
 #include "engine/Kelv.h"
 #include "engine/dbModel.h"
 #include "platform/data/DataError.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestBank.h"
 
 #include <QDir>
@@ -81,20 +82,79 @@ TEST_F(DbCtlTest, ListQidsKeepsResultOrder) {
     EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where CID=3 order by priority")),
               (QStringList{"C5", "C2", "C9", "C1", "C7"}));
     EXPECT_TRUE(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where CID=99")).isEmpty());
-    EXPECT_TRUE(TdbCtl::ListQids(q, QStringLiteral("select QID from NoTable")).isEmpty());
     // Double-quoted values that name no column are string literals.
     EXPECT_EQ(TdbCtl::ListQids(q, QStringLiteral("select QID from QuesCont where QID=\"C9\"")),
               QStringList{"C9"});
 }
 
-TEST_F(DbCtlTest, RunStatementLetsErrorsThroughAndOpenQuerySwallowsThem) {
+// A failed select is never an empty list: the engine's own text reaches the caller.
+TEST_F(DbCtlTest, ListQidsOfAFailingSelectRaisesTheEngineText) {
+    Query q(dbForm->UniConnection1);
+    try {
+        TdbCtl::ListQids(q, QStringLiteral("select QID from NoTable"));
+        FAIL() << "gave a list";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no such table: NoTable"))) << e.what();
+    }
+}
+
+// Another program holding the bank, or a bank with damaged pages.
+TEST_F(DbCtlTest, ListQidsOfALockedOrDamagedBankRaisesTheEngineText) {
+    const QString select = QStringLiteral("select distinct QID from QuesCont where coll=1 order by CID");
+    {
+        SCOPED_TRACE("locked");
+        Connection holder;
+        holder.setDatabase(bankPath());
+        holder.setEncryptionKey(qv::testing::TestKey);
+        holder.executeDirect(QStringLiteral("begin exclusive;"));
+        dbForm->UniConnection1.setBusyTimeoutMs(100);
+        Query q(dbForm->UniConnection1);
+        try {
+            TdbCtl::ListQids(q, select);
+            ADD_FAILURE() << "gave a list";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("database is locked"))) << e.what();
+        }
+        holder.rollback();
+        EXPECT_TRUE(TdbCtl::ListQids(q, select).isEmpty()); // released: a real empty list again
+    }
+    {
+        SCOPED_TRACE("damaged");
+        dbForm->UniConnection1.close();
+        QFile file(bankPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        // The first page (the schema) stays readable; every page after it is garbage.
+        for (qint64 offset = 4096; offset < file.size(); offset += 4096) {
+            file.seek(offset);
+            file.write(QByteArray(4096, 'Z'));
+        }
+        file.close();
+        Query q(dbForm->UniConnection1);
+        try {
+            TdbCtl::ListQids(q, select);
+            ADD_FAILURE() << "gave a list";
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("database disk image is malformed"))) << e.what();
+            EXPECT_FALSE(e.message().contains(qv::testing::TestKey));
+        }
+    }
+}
+
+TEST_F(DbCtlTest, RunStatementLetsErrorsThroughAndOpenQuerySwallowsThemWithOneLogLine) {
+    qv::testing::LogCapture log("quorvane.bank");
     Query q(dbForm->UniConnection1);
     EXPECT_THROW(TdbCtl::RunStatement(q, QStringLiteral("update nosuch set x=1")), DataError);
     EXPECT_NO_THROW(TdbCtl::OpenQuery(q, QStringLiteral("update nosuch set x=1")));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(QStringLiteral("no such table: nosuch")))
+        << log.lines().first().toStdString();
+    EXPECT_FALSE(log.lines().first().contains(qv::testing::TestKey));
+    log.clear();
     TdbCtl::OpenQuery(q, QStringLiteral("update QuesCont set coll=1 where QID=\"B1\""));
     EXPECT_EQ(TdbCtl::ReadFirstField(q, QStringLiteral("select coll from QuesCont where QID=\"B1\""),
                                      QStringLiteral("coll")),
               QStringLiteral("1"));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DbCtlTest, OpenQueryUpdateOnALockedBankChangesNothingAndReportsNothing) {

@@ -3,6 +3,7 @@
 #include "platform/data/Query.h"
 #include "tests/support/TestBank.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,6 +159,29 @@ TEST_F(DataTest, SecondConnectionWaitsForTheFirstInsteadOfFailing) {
     q.setSql(QStringLiteral("update user set version = '9'"));
     EXPECT_NO_THROW(q.execute());
     release.join();
+}
+
+// A lock held longer than another instance's short write: the engine's text soon, not a frozen window.
+TEST_F(DataTest, ALockHeldLongerThanAShortWriteFailsSoonWithTheEngineText) {
+    Connection other;
+    other.setDatabase(path);
+    other.setEncryptionKey(TestKey);
+    other.executeDirect(QStringLiteral("begin exclusive;"));
+    Query q(connection);
+    q.setSql(QStringLiteral("select count(*) as n from chap"));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        q.open();
+        FAIL() << "read a locked bank";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("database is locked"))) << e.what();
+    }
+    // An upper bound only: the wait used to be 10 s; it is a few times a short write now.
+    EXPECT_LT(waited.elapsed(), 5000);
+    other.rollback();
+    q.open();
+    EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("4"));
 }
 
 // A bank that cannot be opened: a clear error with the engine's text, nothing written, no file created.

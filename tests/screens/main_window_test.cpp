@@ -8,18 +8,29 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/AppMain.h"
+#include "screens/Chapter.h"
+#include "screens/ChapterB.h"
+#include "screens/ExamineB.h"
 #include "screens/Main.h"
 #include "screens/loading.h"
+#include "screens/login.h"
+#include "screens/reRemWarn.h"
+#include "screens/scoreCount.h"
 #include "screens/setting.h"
 #include "tests/screens/ProgramFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestBank.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -157,6 +168,51 @@ TEST_F(MainWindowTest, EmptyListsAreReportedAndTheMainWindowStays) {
         EXPECT_EQ(box.icon, qv::ui::Icon::Information);
         EXPECT_EQ(Ctl->FMode, c.mode);
         EXPECT_EQ(Ctl->FCount, 0);
+        EXPECT_TRUE(MainForm->isVisible());
+    }
+}
+
+// A bank held by another program or with damaged pages is a failure of the command, never "empty".
+TEST_F(MainWindowTest, ABankThatCannotBeReadIsReportedNotShownAsAnEmptyList) {
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    const struct {
+        const char *bank;
+        const char *command;
+        const char *text;
+    } cases[] = {
+        {"locked", "ctfx_ks", "database is locked"},
+        {"locked", "collection_ks", "database is locked"},
+        {"damaged", "ctfx_ks", "database disk image is malformed"},
+        {"damaged", "collection_ks", "database disk image is malformed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.bank) + " " + c.command);
+        const bool locked = std::string(c.bank) == "locked";
+        if (locked) {
+            holder.executeDirect(QStringLiteral("begin exclusive;"));
+        } else {
+            dbForm->UniConnection1.close();
+            QFile file(fixture.bankPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            for (qint64 offset = 4096; offset < file.size(); offset += 4096) {
+                file.seek(offset);
+                file.write(QByteArray(4096, 'Z'));
+            }
+        }
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok);
+        send(QString::fromLatin1(c.command));
+        ASSERT_TRUE(uitest::waitForAnswers());
+        if (locked)
+            holder.rollback();
+        ASSERT_EQ(uitest::shownBoxes().size(), 1);
+        const uitest::ShownBox box = uitest::lastBox();
+        EXPECT_EQ(box.caption, ProgramFixture::title());
+        EXPECT_EQ(box.icon, qv::ui::Icon::Error);
+        EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.text))) << box.text.toStdString();
         EXPECT_TRUE(MainForm->isVisible());
     }
 }
@@ -329,6 +385,70 @@ TEST_F(MainWindowTest, SwapUpdaterReplacesARunningUpdater) {
     EXPECT_TRUE(QFile::exists(oldPath));
 }
 
+TEST_F(MainWindowTest, AFailedSwapKeepsTheOldUpdaterAndSaysSoInTheLog) {
+    const QString oldPath = fixture.path(QStringLiteral("upDateDown.exe"));
+    QFile old(oldPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old updater");
+    old.close();
+    // A folder cannot take the place of a file, so the rename fails after every check before it passed.
+    ASSERT_TRUE(QDir(fixture.path(QString())).mkpath(QStringLiteral("upDateDownNew.exe/part")));
+    qv::testing::LogCapture log("quorvane.update");
+
+    EXPECT_NO_THROW(Ctl->SwapUpdater());
+
+    ASSERT_TRUE(QFileInfo(oldPath).isFile());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old updater"));
+    EXPECT_TRUE(QFileInfo::exists(fixture.path(QStringLiteral("upDateDownNew.exe"))));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(QStringLiteral("upDateDownNew.exe")))
+        << log.lines().first().toStdString();
+}
+
+// A close from the window system with nothing else of ours on screen ends the program; the program's own
+// closes, and closes while another window is shown, only hide the main window.
+TEST_F(MainWindowTest, OnlyACloseFromOutsideWithNoOtherWindowEndsTheProgram) {
+    const struct {
+        const char *name;
+        bool fromWindowSystem;
+        bool otherWindowShown;
+        bool ends;
+    } cases[] = {
+        {"program's own close", false, false, false},
+        {"window manager, question screen shown", true, true, false},
+        {"window manager, nothing else shown", true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainForm->show();
+        if (c.otherWindowShown)
+            ChapterForm->show();
+        ASSERT_TRUE(MainForm->windowHandle());
+        if (c.fromWindowSystem) {
+            // What the platform delivers for Alt+F4 or the taskbar's close: a close event to the window
+            // itself, which the widget then receives as a spontaneous one.
+            QCloseEvent event;
+            QCoreApplication::sendEvent(MainForm->windowHandle(), &event);
+        } else {
+            MainForm->close();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(MainForm->isVisible());
+        EXPECT_EQ(qv::ui::Application::instance()->isTerminated(), c.ends);
+        ChapterForm->hide();
+    }
+}
+
+TEST_F(MainWindowTest, EveryWindowCarriesTheApplicationTitle) {
+    const QList<QWidget *> windows{loadingForm,    MainForm,     ChapterForm,   loginForm,  ExamineBForm,
+                                   scoreCountForm, ChapterBForm, reRemWarnForm, settingForm};
+    for (const QWidget *window : windows) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        EXPECT_EQ(window->windowTitle(), ProgramFixture::title());
+    }
+}
+
 struct CheckCase {
     const char *typeRow;
     QSize screen;
@@ -352,16 +472,22 @@ TEST_F(MainWindowTest, StartupCheckOutcomes) {
         {"insert into type values(2);", {800, 599}, "", "1024", 2},
         {"insert into type values(1);", {800, 600}, nullptr, nullptr, 1},
         {"insert into type values(3);", {640, 480}, nullptr, nullptr, 3},
+        {"drop table type;", {1280, 1024}, "读取数据文件失败", "提示", 0},
     };
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(std::string(c.typeRow) + " " + std::to_string(c.screen.width()));
-        exec(QStringLiteral("delete from type;") + QString::fromLatin1(c.typeRow));
+        exec(QStringLiteral("create table if not exists type(TID integer); delete from type;") +
+             QString::fromLatin1(c.typeRow));
         qv::ui::Screen::setSize(c.screen);
         uitest::reset();
         if (c.caption)
             uitest::answerNextBox(qv::ui::Ok);
+        qv::testing::LogCapture log("quorvane.bank");
         Ctl->StartupCheck();
         EXPECT_EQ(Ctl->FTid, c.tid);
+        // A read that fails is written down; a bank that simply holds no class is no fault of the program.
+        const bool readFailed = std::string(c.typeRow).rfind("drop", 0) == 0;
+        EXPECT_EQ(!log.lines().isEmpty(), readFailed) << log.lines().join(QLatin1Char('\n')).toStdString();
         if (c.caption) {
             ASSERT_EQ(uitest::shownBoxes().size(), 1);
             const uitest::ShownBox box = uitest::lastBox();

@@ -3,6 +3,7 @@
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ScriptedEngine.h"
+#include "platform/os/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/AppMain.h"
@@ -12,7 +13,6 @@
 #include "tests/support/TestBank.h"
 
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <QUrl>
@@ -32,21 +32,21 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-// Records which top-level windows became visible, and when.
+// Records which top-level windows became visible, and when on the program's clock.
 class ShowRecorder : public QObject {
 public:
     QStringList shown;
-    QElapsedTimer clock;
     qint64 mainShownAt = -1;
     qint64 firstBoxAt = -1;
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->isWindow()) {
             shown.append(watched->objectName());
+            const qint64 now = qv::os::Clock::current().now();
             if (firstBoxAt < 0 && watched->inherits("QMessageBox"))
-                firstBoxAt = clock.elapsed();
+                firstBoxAt = now;
             if (watched->objectName() == QLatin1String("MainForm") && mainShownAt < 0)
-                mainShownAt = clock.elapsed();
+                mainShownAt = now;
         }
         return false;
     }
@@ -57,13 +57,13 @@ protected:
     void SetUp() override {
         qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
         uitest::reset();
-        recorder.clock.start();
         qApp->installEventFilter(&recorder);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "open");
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         qApp->removeEventFilter(&recorder);
+        qv::os::Clock::setCurrent(nullptr);
     }
     // Ends the run once the main window is up, as the main movie's "quit" does.
     void quitWhenMainShown() {
@@ -77,6 +77,7 @@ protected:
         poll->start(50);
     }
 
+    qv::os::ManualClock clock;
     ShowRecorder recorder;
     UrlRecorder urls;
 };
@@ -85,16 +86,41 @@ TEST_F(StartupTest, WindowsAreMadeInOrderAndTheSplashTickCountsFromItsCreation) 
     ProgramFixture::Options options;
     options.splash = false;
     ProgramFixture fixture(options);
-    // The splash picture's error report comes right after the splash was made; it is answered a second
-    // late, so the creation of the windows takes that long.
-    QTimer waitForBox;
-    QObject::connect(&waitForBox, &QTimer::timeout, [&] {
-        if (recorder.firstBoxAt >= 0) {
-            waitForBox.stop();
-            QTimer::singleShot(1000, [] { uitest::answerNextBox(qv::ui::Ok); });
+    qv::os::Clock::setCurrent(&clock);
+    // The splash picture's error report comes right after the splash was made. While it is open the clock
+    // runs 2999 ms, so the creation of the windows takes that long; once the splash is on screen the clock
+    // moves the last millisecond.
+    enum class Step { WaitForBox, WaitForSplash, LastMillisecond, Done } step = Step::WaitForBox;
+    bool mainShownEarly = false;
+    bool mainShownWhenDue = false;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        switch (step) {
+        case Step::WaitForBox:
+            if (recorder.firstBoxAt >= 0) {
+                clock.advance(2999);
+                uitest::answerNextBox(qv::ui::Ok);
+                step = Step::WaitForSplash;
+            }
+            break;
+        case Step::WaitForSplash:
+            if (loadingForm && loadingForm->isVisible())
+                step = Step::LastMillisecond; // a turn of the loop later, so a due tick would have come
+            break;
+        case Step::LastMillisecond:
+            mainShownEarly = MainForm && MainForm->isVisible();
+            clock.advance(1);
+            mainShownWhenDue = MainForm && MainForm->isVisible();
+            step = Step::Done;
+            steps.stop();
+            break;
+        case Step::Done:
+            break;
         }
     });
-    waitForBox.start(10);
+    steps.start(20);
+    // Not a measure of the splash: only keeps a broken tick from hanging the run.
+    QTimer::singleShot(60000, qApp, [] { qv::ui::Application::instance()->terminate(); });
     quitWhenMainShown();
     EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
 
@@ -106,13 +132,16 @@ TEST_F(StartupTest, WindowsAreMadeInOrderAndTheSplashTickCountsFromItsCreation) 
     EXPECT_EQ(uitest::lastBox().caption, ProgramFixture::title());
     EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
     EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("login.png")));
-    // The splash came after every window existed, then the main window about 3 s after the splash was made.
+    // The splash came after every window existed, then the main window 3000 ms after the splash was made,
+    // not 3000 ms after it appeared.
     ASSERT_GE(recorder.shown.size(), 2);
     EXPECT_EQ(recorder.shown.at(recorder.shown.indexOf(QStringLiteral("loadingForm")) + 1),
               QStringLiteral("MainForm"));
-    ASSERT_GE(recorder.firstBoxAt, 0);
-    EXPECT_GE(recorder.mainShownAt - recorder.firstBoxAt, 2500);
-    EXPECT_LT(recorder.mainShownAt - recorder.firstBoxAt, 3600);
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_FALSE(mainShownEarly);
+    EXPECT_TRUE(mainShownWhenDue);
+    EXPECT_EQ(recorder.firstBoxAt, 0);
+    EXPECT_EQ(recorder.mainShownAt, 3000);
     EXPECT_TRUE(urls.opened.isEmpty());
 }
 
