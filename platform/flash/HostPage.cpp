@@ -52,12 +52,24 @@ const char kHost[] = R"JS(
   };
   let bridge = null;
   const outbox = [];
+  let changePending = false;
   new QWebChannel(qt.webChannelTransport, channel => {
     bridge = channel.objects.host;
     for (const [c, a] of outbox.splice(0))
       bridge.fsCommand(c, a);
+    if (changePending)
+      bridge.changed();
   });
   const toQt = (command, args) => bridge ? bridge.fsCommand(command, args) : outbox.push([command, args]);
+  // Wakes a request of the program that waits for the movie.
+  const changed = () => bridge ? bridge.changed() : (changePending = true);
+  function settle(token, state) {
+    if (st.movie && st.movie.token === token && st.state === "loading") {
+      st.state = state;
+      st.readyAt = performance.now();
+      changed();
+    }
+  }
 
   const ruffle = window.RufflePlayer.newest();
   let player = null;
@@ -72,12 +84,9 @@ const char kHost[] = R"JS(
       return true;
     }
     if (command === "quorvane:ready" || command === "quorvane:failed") {
-      if (st.movie && st.state === "loading" && args === st.movie.token) {
-        st.state = command === "quorvane:ready" ? "ready" : "failed";
-        st.readyAt = performance.now();
-        if (st.stopped)
-          setTimeout(() => host.stop(), 0);
-      }
+      settle(args, command === "quorvane:ready" ? "ready" : "failed");
+      if (st.stopped && st.state === "ready")
+        setTimeout(() => host.stop(), 0);
       return true;
     }
     toQt(command, args);
@@ -135,7 +144,7 @@ const char kHost[] = R"JS(
     try {
       player.qvLoad(st.movie.url, st.movie.token);
     } catch (e) {
-      st.state = "failed";
+      settle(st.movie.token, "failed");
     }
   }
 
@@ -143,6 +152,7 @@ const char kHost[] = R"JS(
     applyStage();
     if (st.mode === "shell" && st.movie && st.state === "loading")
       startChild();
+    changed();
   }
 
   const host = {
@@ -186,24 +196,13 @@ const char kHost[] = R"JS(
         st.mode = "shell";
         st.shellUrl = desc.shell;
         st.shellReady = false;
-        player.ruffle().load(config(desc.shell)).catch(() => {
-          if (st.movie && st.movie.token === token)
-            st.state = "failed";
-        });
+        player.ruffle().load(config(desc.shell)).catch(() => settle(token, "failed"));
       } else {
         newPlayer();
         st.mode = "plain";
         st.shellUrl = null;
         st.shellReady = false;
-        player.ruffle().load(config(desc.url)).then(() => {
-          if (st.movie && st.movie.token === token && st.state === "loading") {
-            st.state = "ready";
-            st.readyAt = performance.now();
-          }
-        }, () => {
-          if (st.movie && st.movie.token === token)
-            st.state = "failed";
-        });
+        player.ruffle().load(config(desc.url)).then(() => settle(token, "ready"), () => settle(token, "failed"));
       }
     },
 
@@ -216,7 +215,7 @@ const char kHost[] = R"JS(
       if (!own || typeof own.value !== "function") {
         // A movie played on its own registers its functions some time after load() resolved.
         if (st.mode === "plain" && performance.now() - st.readyAt < 2000)
-          return {s: "wait"};
+          return {s: "wait", retry: true};
         return {s: "nofunc"};
       }
       try {
