@@ -108,6 +108,8 @@ QWidget *RuffleEngine::view() {
 void RuffleEngine::loadHost() {
     m_pageReady = false;
     m_pending.clear();
+    if (!m_shown)
+        m_pending.append(QStringLiteral("qvHost.setShown(false)"));
     m_view->page()->load(QUrl(QStringLiteral("%1/host.html").arg(QLatin1String(kOrigin))));
 }
 
@@ -145,6 +147,11 @@ void RuffleEngine::prepare(const QString &file) {
     const QString shell = url.isEmpty() ? QString() : shellFor(readSwfInfoFile(file));
     if (!shell.isEmpty())
         post(QStringLiteral("qvHost.prepare(%1)").arg(js(QJsonObject{{QStringLiteral("shell"), shell}})));
+}
+
+void RuffleEngine::setShown(bool shown) {
+    m_shown = shown;
+    post(QStringLiteral("qvHost.setShown(%1)").arg(shown ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void RuffleEngine::setPresentation(const Presentation &presentation) {

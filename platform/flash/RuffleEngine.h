@@ -50,6 +50,7 @@ public:
     QString getVariable(const QString &name) override;
     void setInputEnabled(bool enabled) override;
     void prepare(const QString &file) override;
+    void setShown(bool shown) override;
 
     // Whether ActionScript 2 movies go through the warm shell (the default) or each gets a player of its own;
     // the benchmark compares the two.
@@ -81,6 +82,7 @@ private:
     QString m_movieScript;
     QString m_presentationScript;
     bool m_inputEnabled = true;
+    bool m_shown = false;
     quint64 m_progress = 0;
     QList<QPointer<QEventLoop>> m_waiters;
 };
