@@ -40,6 +40,8 @@ public:
     virtual void setInputEnabled(bool enabled) = 0;
     // Gets ready to play movies like file (same stage), so that a later setMovie of it starts quickly.
     virtual void prepare(const QString &file) { Q_UNUSED(file); }
+    // Whether the control is on screen; a hidden control's movie need not be drawn.
+    virtual void setShown(bool shown) { Q_UNUSED(shown); }
 
     void setCommandSink(CommandSink sink) { m_sink = std::move(sink); }
 

@@ -48,21 +48,227 @@ const char kHost[] = R"JS(
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
     mode: "none", shellUrl: null, shellReady: false,
-    movie: null, state: "empty", serial: 0, readyAt: 0, input: true, stopped: false,
+    movie: null, state: "empty", serial: 0, readyAt: 0, readyFrames: 0, input: true, stopped: false,
   };
   let bridge = null;
   const outbox = [];
+  let changePending = false;
   new QWebChannel(qt.webChannelTransport, channel => {
     bridge = channel.objects.host;
     for (const [c, a] of outbox.splice(0))
       bridge.fsCommand(c, a);
+    if (changePending)
+      bridge.changed();
   });
   const toQt = (command, args) => bridge ? bridge.fsCommand(command, args) : outbox.push([command, args]);
+  // Wakes a request of the program that waits for the movie.
+  const changed = () => bridge ? bridge.changed() : (changePending = true);
+  function settle(token, state) {
+    if (st.movie && st.movie.token === token && st.state === "loading") {
+      st.state = state;
+      st.readyAt = performance.now();
+      st.readyFrames = gate.frames();
+      changed();
+    }
+  }
 
   const ruffle = window.RufflePlayer.newest();
   let player = null;
 
+  // The engine draws the whole stage on every frame, even when nothing on it moves. The gate passes the
+  // engine's animation frames through while the picture changes; once it has stood still for a while it
+  // holds them back and lets one frame through now and then to see whether anything moved. Input, requests
+  // of the program and commands of the movie open it at once. Input and calls never wait for a frame.
+  const gate = (() => {
+    const nativeRequest = window.requestAnimationFrame.bind(window);
+    const nativeCancel = window.cancelAnimationFrame.bind(window);
+    const sampleEveryMs = 100, stillSamples = 8, awakeAtLeastMs = 1000, lookEveryMs = 1000;
+    const live = new Map();
+    let nextId = 1, held = null, open = true, shown = true, openedAt = performance.now();
+    let lastTime = 0, lastSampleAt = 0, still = 0, previous = null, frames = 0, lookTimer = 0;
+    const scratch = document.createElement("canvas");
+    const scratchContext = scratch.getContext("2d", {willReadFrequently: true});
+
+    // What the stage shows and where the movie's timeline stands, or null when it cannot be read.
+    function sample() {
+      const canvas = player && player.shadowRoot && player.shadowRoot.querySelector("canvas");
+      if (!canvas || !canvas.width || !canvas.height)
+        return null;
+      try {
+        // A quarter of each side: reading the whole stage back costs more than drawing it.
+        const width = Math.max(1, canvas.width >> 2), height = Math.max(1, canvas.height >> 2);
+        if (scratch.width !== width || scratch.height !== height) {
+          scratch.width = width;
+          scratch.height = height;
+        }
+        scratchContext.clearRect(0, 0, width, height);
+        scratchContext.drawImage(canvas, 0, 0, width, height);
+        const pixels = new Uint32Array(scratchContext.getImageData(0, 0, scratch.width, scratch.height).data.buffer);
+        const frame = st.mode === "shell" && st.shellReady && st.state === "ready" ? String(player.qvGet("_currentframe")) : "";
+        return {pixels, frame};
+      } catch (e) {
+        return null;
+      }
+    }
+    function same(a, b) {
+      if (!a || !b || a.frame !== b.frame || a.pixels.length !== b.pixels.length)
+        return false;
+      const x = a.pixels, y = b.pixels;
+      for (let i = 0; i < x.length; ++i) {
+        if (x[i] !== y[i])
+          return false;
+      }
+      return true;
+    }
+    // A paused player stops its sound output too, which costs more than drawing; its play button stays hidden.
+    // The engine may be the caller (a frame request, a command), and must not be re-entered: the change waits
+    // until it has returned, unless the caller says it is outside.
+    let wantPlaying = true;
+    function applyPlaying() {
+      if (!player || !player.shadowRoot)
+        return;
+      try {
+        const api = player.ruffle();
+        if (!wantPlaying && !player.shadowRoot.getElementById("qv-no-play-button")) {
+          const style = document.createElement("style");
+          style.id = "qv-no-play-button";
+          style.textContent = "#play-button{display:none!important}";
+          player.shadowRoot.appendChild(style);
+        }
+        if (wantPlaying && !api.isPlaying)
+          api.resume();
+        else if (!wantPlaying && api.isPlaying)
+          api.suspend();
+      } catch (e) {
+      }
+    }
+    function setPlaying(playing, outsideEngine) {
+      wantPlaying = playing;
+      if (outsideEngine)
+        applyPlaying();
+      else
+        queueMicrotask(applyPlaying);
+    }
+    function busy() {
+      return st.state === "loading" || (st.mode === "shell" && !st.shellReady && st.shellUrl !== null);
+    }
+    function run(callback, time) {
+      // Frames let through after a pause carry the present time; the engine's clock never goes back.
+      lastTime = Math.max(lastTime, time);
+      ++frames;
+      callback(lastTime);
+    }
+    function schedule(id, callback) {
+      live.set(id, nativeRequest(time => {
+        live.delete(id);
+        run(callback, time);
+        afterFrame();
+      }));
+    }
+    function afterFrame() {
+      const now = performance.now();
+      if (!open || now - lastSampleAt < sampleEveryMs)
+        return;
+      lastSampleAt = now;
+      const current = sample();
+      still = same(current, previous) ? still + 1 : 0;
+      previous = current;
+      if (still >= stillSamples && now - openedAt >= awakeAtLeastMs && !busy()) {
+        open = false;
+        setPlaying(false);
+        lookLater();
+      }
+    }
+    function lookLater() {
+      if (!lookTimer && shown)
+        lookTimer = setTimeout(look, lookEveryMs);
+    }
+    function look() {
+      lookTimer = -1;
+      if (!open && shown && held) {
+        const {callback} = held;
+        held = null;
+        setPlaying(true, true);
+        run(callback, performance.now());
+        const current = sample();
+        if (!same(current, previous) || busy()) {
+          previous = current;
+          lookTimer = 0;
+          wake();
+          return;
+        }
+        setPlaying(false);
+      }
+      lookTimer = 0;
+      if (!open)
+        lookLater();
+    }
+    function wake() {
+      openedAt = performance.now();
+      still = 0;
+      if (!shown)
+        return;
+      if (!open)
+        setPlaying(true);
+      open = true;
+      if (lookTimer > 0) {
+        clearTimeout(lookTimer);
+        lookTimer = 0;
+      }
+      if (held) {
+        const {id, callback} = held;
+        held = null;
+        schedule(id, callback);
+      }
+    }
+    // The engine asks for gamepads on every frame, which keeps a polling thread running; movies take no
+    // gamepad input here.
+    Object.defineProperty(Navigator.prototype, "getGamepads", {value: () => [], configurable: true});
+    window.requestAnimationFrame = callback => {
+      const id = nextId++;
+      if (open && shown) {
+        schedule(id, callback);
+      } else {
+        held = {id, callback};
+        if (!shown)
+          setPlaying(false);
+      }
+      return id;
+    };
+    window.cancelAnimationFrame = id => {
+      if (live.has(id)) {
+        nativeCancel(live.get(id));
+        live.delete(id);
+      }
+      if (held && held.id === id)
+        held = null;
+    };
+    for (const type of ["pointerdown", "pointerup", "pointermove", "pointerover", "pointerout", "wheel",
+                        "keydown", "keyup", "focusin", "focusout", "touchstart", "resize"])
+      window.addEventListener(type, wake, {capture: true, passive: true});
+    document.addEventListener("visibilitychange", wake);
+    return {
+      wake,
+      // A hidden control's player draws nothing; it plays again when shown.
+      setShown(value) {
+        shown = value;
+        if (!shown) {
+          open = false;
+          setPlaying(false);
+          if (lookTimer > 0)
+            clearTimeout(lookTimer);
+          lookTimer = 0;
+        } else {
+          wake();
+        }
+      },
+      frames: () => frames,
+      state: () => ({open, shown, held: held !== null, frames}),
+    };
+  })();
+
   function onCommand(command, args) {
+    gate.wake();
     command = String(command);
     args = args === undefined || args === null ? "" : String(args);
     if (command === "quorvane:shell") {
@@ -72,12 +278,9 @@ const char kHost[] = R"JS(
       return true;
     }
     if (command === "quorvane:ready" || command === "quorvane:failed") {
-      if (st.movie && st.state === "loading" && args === st.movie.token) {
-        st.state = command === "quorvane:ready" ? "ready" : "failed";
-        st.readyAt = performance.now();
-        if (st.stopped)
-          setTimeout(() => host.stop(), 0);
-      }
+      settle(args, command === "quorvane:ready" ? "ready" : "failed");
+      if (st.stopped && st.state === "ready")
+        setTimeout(() => host.stop(), 0);
       return true;
     }
     toQt(command, args);
@@ -135,7 +338,7 @@ const char kHost[] = R"JS(
     try {
       player.qvLoad(st.movie.url, st.movie.token);
     } catch (e) {
-      st.state = "failed";
+      settle(st.movie.token, "failed");
     }
   }
 
@@ -143,11 +346,13 @@ const char kHost[] = R"JS(
     applyStage();
     if (st.mode === "shell" && st.movie && st.state === "loading")
       startChild();
+    changed();
   }
 
   const host = {
     // Starts the shell of a stage before any movie is asked for, so the engine is warm when one is.
     prepare(desc) {
+      gate.wake();
       if (st.movie || (st.mode === "shell" && st.shellUrl === desc.shell))
         return;
       newPlayer();
@@ -158,6 +363,7 @@ const char kHost[] = R"JS(
     },
 
     setMovie(desc) {
+      gate.wake();
       clearCallbacks();
       st.stopped = false;
       if (!desc) {
@@ -186,28 +392,18 @@ const char kHost[] = R"JS(
         st.mode = "shell";
         st.shellUrl = desc.shell;
         st.shellReady = false;
-        player.ruffle().load(config(desc.shell)).catch(() => {
-          if (st.movie && st.movie.token === token)
-            st.state = "failed";
-        });
+        player.ruffle().load(config(desc.shell)).catch(() => settle(token, "failed"));
       } else {
         newPlayer();
         st.mode = "plain";
         st.shellUrl = null;
         st.shellReady = false;
-        player.ruffle().load(config(desc.url)).then(() => {
-          if (st.movie && st.movie.token === token && st.state === "loading") {
-            st.state = "ready";
-            st.readyAt = performance.now();
-          }
-        }, () => {
-          if (st.movie && st.movie.token === token)
-            st.state = "failed";
-        });
+        player.ruffle().load(config(desc.url)).then(() => settle(token, "ready"), () => settle(token, "failed"));
       }
     },
 
     call(name, arg) {
+      gate.wake();
       if (!st.movie || st.state === "failed")
         return {s: "nomovie"};
       if (st.state === "loading")
@@ -215,8 +411,10 @@ const char kHost[] = R"JS(
       const own = st.mode === "shell" && shellNames.has(name) ? null : Object.getOwnPropertyDescriptor(player, name);
       if (!own || typeof own.value !== "function") {
         // A movie played on its own registers its functions some time after load() resolved.
-        if (st.mode === "plain" && performance.now() - st.readyAt < 2000)
-          return {s: "wait"};
+        // Counted in frames as well, since a loaded machine runs fewer of them.
+        const age = performance.now() - st.readyAt;
+        if (st.mode === "plain" && age < 20000 && (age < 2000 || gate.frames() - st.readyFrames < 30))
+          return {s: "wait", retry: true};
         return {s: "nofunc"};
       }
       try {
@@ -228,6 +426,7 @@ const char kHost[] = R"JS(
     },
 
     get(name) {
+      gate.wake();
       if (!st.movie || st.state === "failed")
         return {s: "nomovie"};
       if (st.state === "loading")
@@ -239,23 +438,27 @@ const char kHost[] = R"JS(
     },
 
     play() {
+      gate.wake();
       st.stopped = false;
       if (st.mode === "shell" && st.state === "ready")
         player.qvPlay();
     },
 
     stop() {
+      gate.wake();
       st.stopped = true;
       if (st.mode === "shell" && st.state === "ready")
         player.qvStop();
     },
 
     presentation(p) {
+      gate.wake();
       st.presentation = p;
       applyStage();
     },
 
     setInput(enabled) {
+      gate.wake();
       st.input = enabled;
       if (player) {
         player.style.pointerEvents = enabled ? "" : "none";
@@ -264,8 +467,12 @@ const char kHost[] = R"JS(
       }
     },
 
+    setShown(shown) {
+      gate.setShown(shown);
+    },
+
     state() {
-      return {state: st.state, mode: st.mode, shellReady: st.shellReady};
+      return {state: st.state, mode: st.mode, shellReady: st.shellReady, gate: gate.state()};
     },
   };
   window.qvHost = host;

@@ -33,12 +33,6 @@ QString js(const QJsonObject &object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void waitEvents(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
 class HostPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
@@ -71,6 +65,7 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
     m_view->setPage(page);
     m_bridge = new HostBridge(this);
     m_bridge->onCommand = [this](const QString &command, const QString &args) { sendCommand(command, args); };
+    m_bridge->onChanged = [this] { progressed(); };
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("host"), m_bridge);
     page->setWebChannel(m_channel);
@@ -80,6 +75,7 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
         m_pageReady = true;
         for (const QString &script : std::exchange(m_pending, {}))
             m_view->page()->runJavaScript(script);
+        progressed();
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         // Start a new page and give it back what the control showed.
@@ -88,6 +84,7 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
             m_pending.append(m_presentationScript);
         if (!m_movieScript.isEmpty())
             m_pending.append(m_movieScript);
+        progressed();
     });
     m_view->installEventFilter(this);
     loadHost();
@@ -111,6 +108,8 @@ QWidget *RuffleEngine::view() {
 void RuffleEngine::loadHost() {
     m_pageReady = false;
     m_pending.clear();
+    if (!m_shown)
+        m_pending.append(QStringLiteral("qvHost.setShown(false)"));
     m_view->page()->load(QUrl(QStringLiteral("%1/host.html").arg(QLatin1String(kOrigin))));
 }
 
@@ -150,6 +149,11 @@ void RuffleEngine::prepare(const QString &file) {
         post(QStringLiteral("qvHost.prepare(%1)").arg(js(QJsonObject{{QStringLiteral("shell"), shell}})));
 }
 
+void RuffleEngine::setShown(bool shown) {
+    m_shown = shown;
+    post(QStringLiteral("qvHost.setShown(%1)").arg(shown ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
 void RuffleEngine::setPresentation(const Presentation &presentation) {
     const QJsonObject p{
         {QStringLiteral("scale"), QLatin1String(kScaleNames[static_cast<int>(presentation.scale)])},
@@ -182,19 +186,47 @@ QVariant RuffleEngine::evaluate(const QString &script, int timeoutMs) {
     return result->value;
 }
 
+void RuffleEngine::progressed() {
+    ++m_progress;
+    for (const QPointer<QEventLoop> &loop : std::as_const(m_waiters)) {
+        if (loop)
+            loop->quit();
+    }
+}
+
+void RuffleEngine::waitForProgress(int timeoutMs) {
+    QEventLoop loop;
+    m_waiters.append(&loop);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_waiters.removeAll(QPointer<QEventLoop>());
+    m_waiters.removeAll(&loop);
+}
+
 QVariantMap RuffleEngine::poll(const QString &script, const QString &what) {
-    // Loading runs in the engine; wait, bounded, until the movie has run its first frame.
-    QElapsedTimer clock;
-    clock.start();
+    // Loading runs in the engine: wait until the page says the movie has run its first frame or failed. The
+    // clock restarts at every step the page takes, so a slow machine only makes the wait longer.
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    quint64 seen = m_progress;
     for (;;) {
+        bool retrySoon = false;
         if (m_pageReady) {
-            const QVariantMap reply = evaluate(script, kLoadTimeoutMs).toMap();
+            const QVariantMap reply = evaluate(script, kStallTimeoutMs).toMap();
             if (!reply.isEmpty() && reply.value(QStringLiteral("s")) != QLatin1String("wait"))
                 return reply;
+            retrySoon = reply.value(QStringLiteral("retry")).toBool();
         }
-        if (clock.elapsed() > kLoadTimeoutMs)
+        if (m_progress != seen) {
+            seen = m_progress;
+            sinceProgress.restart();
+            continue;
+        }
+        const qint64 left = kStallTimeoutMs - sinceProgress.elapsed();
+        if (left <= 0)
             throw Error(noAnswerMessage(what));
-        waitEvents(m_pageReady ? 2 : 10);
+        // Change notices wake the wait; the timer only covers a notice lost with a page that was replaced.
+        waitForProgress(int(qMin<qint64>(left, retrySoon ? 20 : 1000)));
     }
 }
 
@@ -246,7 +278,7 @@ void RuffleEngine::setInputEnabled(bool enabled) {
             guard->quit();
     });
     if (!*done) {
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kStallTimeoutMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 }

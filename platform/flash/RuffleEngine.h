@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWebEngineView>
 
+class QEventLoop;
 class QWebChannel;
 
 namespace qv::flash {
@@ -18,11 +19,17 @@ class HostBridge : public QObject {
 public:
     using QObject::QObject;
     std::function<void(const QString &, const QString &)> onCommand;
+    std::function<void()> onChanged;
 
 public slots:
     void fsCommand(const QString &command, const QString &args) {
         if (onCommand)
             onCommand(command, args);
+    }
+    // The page's movie has moved on: loaded, failed, its shell started.
+    void changed() {
+        if (onChanged)
+            onChanged();
     }
 };
 
@@ -43,14 +50,16 @@ public:
     QString getVariable(const QString &name) override;
     void setInputEnabled(bool enabled) override;
     void prepare(const QString &file) override;
+    void setShown(bool shown) override;
 
     // Whether ActionScript 2 movies go through the warm shell (the default) or each gets a player of its own;
     // the benchmark compares the two.
     static void setShellEnabled(bool enabled);
     static bool shellEnabled();
 
-    // How long a call waits for a movie that is still loading.
-    static constexpr int kLoadTimeoutMs = 10000;
+    // How long a call waits for a page or movie that shows no progress at all. A loaded machine makes each
+    // step slow, not this slow; only a page that has stopped gets the no-answer error.
+    static constexpr int kStallTimeoutMs = 60000;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +70,8 @@ private:
     void post(const QString &script);
     QVariant evaluate(const QString &script, int timeoutMs);
     QVariantMap poll(const QString &script, const QString &what);
+    void waitForProgress(int timeoutMs);
+    void progressed();
     void guardChildren();
 
     QPointer<QWebEngineView> m_view;
@@ -71,6 +82,9 @@ private:
     QString m_movieScript;
     QString m_presentationScript;
     bool m_inputEnabled = true;
+    bool m_shown = false;
+    quint64 m_progress = 0;
+    QList<QPointer<QEventLoop>> m_waiters;
 };
 
 } // namespace qv::flash

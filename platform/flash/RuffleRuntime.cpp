@@ -162,12 +162,15 @@ public:
             bytes = cachedShell(path.mid(7));
             found = !bytes.isEmpty();
         } else if (path.startsWith(QLatin1String("/files/"))) {
+            // The engine reads the file from its own thread as it needs it.
             const QString file = programFile(path.mid(7));
-            QFile in(file);
-            if (!file.isEmpty() && in.open(QIODevice::ReadOnly)) {
-                bytes = in.readAll();
-                found = true;
+            auto *in = new QFile(file, job);
+            if (file.isEmpty() || !in->open(QIODevice::ReadOnly)) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
             }
+            job->reply(mimeFor(name), in);
+            return;
         }
         if (!found) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);

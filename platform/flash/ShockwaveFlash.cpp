@@ -135,6 +135,16 @@ void TShockwaveFlash::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
+void TShockwaveFlash::showEvent(QShowEvent *event) {
+    m_engine->setShown(true);
+    QWidget::showEvent(event);
+}
+
+void TShockwaveFlash::hideEvent(QHideEvent *event) {
+    m_engine->setShown(false);
+    QWidget::hideEvent(event);
+}
+
 void TShockwaveFlash::queueCommand(const QString &command, const QString &args) {
     m_commands.append({command, args});
     if (m_busy == 0 && !m_deliveryQueued) {

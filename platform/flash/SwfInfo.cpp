@@ -1,29 +1,114 @@
 #include "platform/flash/SwfInfo.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
+#include <zlib.h>
+
+#include <array>
+#include <memory>
 
 namespace qv::flash {
 
 namespace {
 
+// The tags before the first frame are small; a movie that hides its background colour behind a megabyte of
+// other tags keeps the default one.
+constexpr qint64 kTagScanLimit = 1024 * 1024;
+constexpr quint32 kMaxLength = 512u * 1024 * 1024;
+
+// The movie's bytes after its 8-byte header, plain or unpacked as they are asked for.
+class Body {
+public:
+    Body(QIODevice &device, bool compressed) : m_device(device), m_compressed(compressed) {
+        if (compressed) {
+            m_zlib = std::make_unique<z_stream>();
+            m_ok = inflateInit(m_zlib.get()) == Z_OK;
+        }
+    }
+    ~Body() {
+        if (m_zlib && m_ok)
+            inflateEnd(m_zlib.get());
+    }
+    Body(const Body &) = delete;
+    Body &operator=(const Body &) = delete;
+
+    qint64 position() const { return m_position; }
+
+    // False when the movie ends (or cannot be unpacked) before size bytes.
+    bool read(char *out, qint64 size) {
+        if (!m_ok)
+            return false;
+        if (!m_compressed) {
+            const qint64 got = m_device.read(out, size);
+            m_ok = got == size;
+        } else {
+            m_ok = inflateInto(out, size);
+        }
+        if (m_ok)
+            m_position += size;
+        return m_ok;
+    }
+
+    bool skip(qint64 size) {
+        if (!m_compressed && !m_device.isSequential()) {
+            const qint64 target = m_device.pos() + size;
+            m_ok = m_ok && target <= m_device.size() && m_device.seek(target);
+            if (m_ok)
+                m_position += size;
+            return m_ok;
+        }
+        std::array<char, 4096> scratch;
+        while (size > 0 && m_ok) {
+            const qint64 step = qMin<qint64>(size, scratch.size());
+            read(scratch.data(), step);
+            size -= step;
+        }
+        return m_ok;
+    }
+
+private:
+    bool inflateInto(char *out, qint64 size) {
+        z_stream &z = *m_zlib;
+        z.next_out = reinterpret_cast<Bytef *>(out);
+        z.avail_out = uInt(size);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) {
+                const qint64 got = m_device.read(m_input.data(), qint64(m_input.size()));
+                if (got <= 0)
+                    return false;
+                z.next_in = reinterpret_cast<Bytef *>(m_input.data());
+                z.avail_in = uInt(got);
+            }
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status == Z_STREAM_END)
+                return z.avail_out == 0;
+            if (status != Z_OK)
+                return false;
+        }
+        return true;
+    }
+
+    QIODevice &m_device;
+    bool m_compressed;
+    bool m_ok = true;
+    qint64 m_position = 0;
+    std::unique_ptr<z_stream> m_zlib;
+    std::array<char, 4096> m_input{};
+};
+
 class BitReader {
 public:
-    BitReader(const QByteArray &data, qsizetype offset) : m_data(data), m_pos(offset) {}
-    bool ok() const { return m_pos <= m_data.size(); }
+    explicit BitReader(Body &body) : m_body(body) {}
+    bool ok() const { return m_ok; }
     quint32 bits(int count) {
         quint32 value = 0;
         for (int i = 0; i < count; ++i) {
-            if (m_pos >= m_data.size()) {
-                m_pos = m_data.size() + 1;
+            if (m_bit == 0 && !(m_ok = m_ok && m_body.read(&m_byte, 1)))
                 return 0;
-            }
-            const int bit = (static_cast<quint8>(m_data.at(m_pos)) >> (7 - m_bit)) & 1;
+            const int bit = (static_cast<quint8>(m_byte) >> (7 - m_bit)) & 1;
             value = (value << 1) | quint32(bit);
-            if (++m_bit == 8) {
-                m_bit = 0;
-                ++m_pos;
-            }
+            m_bit = (m_bit + 1) % 8;
         }
         return value;
     }
@@ -33,93 +118,106 @@ public:
             value |= ~((1u << count) - 1);
         return static_cast<qint32>(value);
     }
-    qsizetype alignedPos() const { return m_bit ? m_pos + 1 : m_pos; }
 
 private:
-    const QByteArray &m_data;
-    qsizetype m_pos;
+    Body &m_body;
+    char m_byte = 0;
     int m_bit = 0;
+    bool m_ok = true;
 };
 
-quint16 u16(const QByteArray &data, qsizetype at) {
-    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(data.constData() + at));
+quint16 u16(const char *bytes) {
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(bytes));
 }
 
 } // namespace
 
-SwfInfo readSwfInfo(const QByteArray &bytes) {
+SwfInfo readSwfInfo(QIODevice &device) {
     SwfInfo info;
-    if (bytes.size() < 8)
+    char header[8];
+    if (device.read(header, 8) != 8)
         return info;
-    const QByteArray signature = bytes.left(3);
-    info.version = static_cast<quint8>(bytes.at(3));
-    const quint32 length = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData() + 4));
-    QByteArray body;
-    if (signature == "FWS") {
-        body = bytes.mid(8);
-    } else if (signature == "CWS") {
-        if (length < 8 || length > 512u * 1024 * 1024)
-            return info;
-        QByteArray packed(4, '\0');
-        qToBigEndian<quint32>(length - 8, reinterpret_cast<uchar *>(packed.data()));
-        packed += bytes.mid(8);
-        body = qUncompress(packed);
-        if (body.isEmpty())
-            return info;
-    } else if (signature == "ZWS") {
+    const QByteArray signature(header, 3);
+    info.version = static_cast<quint8>(header[3]);
+    const quint32 length = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(header + 4));
+    if (signature == "ZWS") {
         info.valid = true;
         info.compressedLzma = true;
         return info;
-    } else {
-        return info;
     }
-    if (quint32(body.size()) + 8 < length)
-        return info; // truncated
+    if (signature != "FWS" && signature != "CWS")
+        return info;
+    const bool compressed = signature == "CWS";
+    if (length < 8 || (compressed && length > kMaxLength))
+        return info;
+    // A plain movie shorter than its header says is cut; a packed one shows it only when unpacked whole.
+    if (!compressed && !device.isSequential() && device.size() < qint64(length))
+        return info;
 
-    BitReader rect(body, 0);
+    Body body(device, compressed);
+    const qint64 bodyLength = qint64(length) - 8;
+    BitReader rect(body);
     const int nbits = int(rect.bits(5));
     const qint32 xmin = rect.signedBits(nbits), xmax = rect.signedBits(nbits);
     const qint32 ymin = rect.signedBits(nbits), ymax = rect.signedBits(nbits);
-    qsizetype pos = rect.alignedPos();
-    if (!rect.ok() || pos + 4 > body.size())
+    char rateAndCount[4];
+    if (!rect.ok() || !body.read(rateAndCount, 4) || body.position() > bodyLength)
         return info;
     info.width = (xmax - xmin) / 20;
     info.height = (ymax - ymin) / 20;
-    info.frameRate = static_cast<quint8>(body.at(pos + 1)) + static_cast<quint8>(body.at(pos)) / 256.0;
-    pos += 4;
+    info.frameRate = static_cast<quint8>(rateAndCount[1]) + static_cast<quint8>(rateAndCount[0]) / 256.0;
 
     // The first tags: FileAttributes says which ActionScript runs, SetBackgroundColor the stage colour.
-    for (int tags = 0; tags < 16 && pos + 2 <= body.size(); ++tags) {
-        const quint16 header = u16(body, pos);
-        pos += 2;
-        const int code = header >> 6;
-        qsizetype size = header & 0x3f;
-        if (size == 0x3f) {
-            if (pos + 4 > body.size())
-                return info;
-            size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(body.constData() + pos));
-            pos += 4;
-        }
-        if (size < 0 || pos + size > body.size())
+    for (int tags = 0; tags < 16 && body.position() + 2 <= bodyLength; ++tags) {
+        char tag[6];
+        if (!body.read(tag, 2))
             return info;
-        if (code == 69 && size >= 1)
-            info.actionScript3 = (static_cast<quint8>(body.at(pos)) & 0x08) != 0;
-        if (code == 9 && size >= 3)
-            info.background = (quint32(quint8(body.at(pos))) << 16) |
-                              (quint32(quint8(body.at(pos + 1))) << 8) | quint32(quint8(body.at(pos + 2)));
+        const quint16 code = u16(tag) >> 6;
+        qint64 size = u16(tag) & 0x3f;
+        if (size == 0x3f) {
+            if (!body.read(tag + 2, 4))
+                return info;
+            size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(tag + 2));
+        }
+        if (body.position() + size > bodyLength)
+            return info;
         if (code == 0 || code == 1)
             break;
-        pos += size;
+        qint64 rest = size;
+        if ((code == 69 && size >= 1) || (code == 9 && size >= 3)) {
+            char fields[3];
+            const qint64 wanted = code == 69 ? 1 : 3;
+            if (!body.read(fields, wanted))
+                return info;
+            rest -= wanted;
+            if (code == 69)
+                info.actionScript3 = (static_cast<quint8>(fields[0]) & 0x08) != 0;
+            else
+                info.background = (quint32(quint8(fields[0])) << 16) | (quint32(quint8(fields[1])) << 8) |
+                                  quint32(quint8(fields[2]));
+        }
+        if (body.position() + rest > kTagScanLimit)
+            break;
+        if (!body.skip(rest))
+            return info;
     }
     info.valid = info.width > 0 && info.height > 0;
     return info;
+}
+
+SwfInfo readSwfInfo(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    return readSwfInfo(buffer);
 }
 
 SwfInfo readSwfInfoFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return readSwfInfo(file.readAll());
+    return readSwfInfo(file);
 }
 
 } // namespace qv::flash

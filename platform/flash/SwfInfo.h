@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 namespace qv::flash {
 
 // What the host needs to know of a movie before it plays it.
@@ -17,6 +19,8 @@ struct SwfInfo {
     quint32 background = 0xffffff;
 };
 
+// These read and unpack only the first bytes of the movie, whatever its size.
+SwfInfo readSwfInfo(QIODevice &device);
 SwfInfo readSwfInfo(const QByteArray &bytes);
 SwfInfo readSwfInfoFile(const QString &path);
 

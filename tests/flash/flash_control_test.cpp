@@ -9,10 +9,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -79,6 +83,91 @@ TEST(SwfInfo, RefusesWhatIsNoMovie) {
     for (const QByteArray &bytes : {QByteArray(), QByteArray("not a movie"), movie.left(40),
                                     flashtest::questionMovie().left(30), QByteArray("FWS\x0a\xff\xff", 6)})
         EXPECT_FALSE(qv::flash::readSwfInfo(bytes).valid);
+}
+
+// The largest the process has been since the mark, in KB.
+long peakKbSinceMark(bool mark) {
+    if (mark) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            return -1;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// A packed movie of a few hundred KB whose first tags are followed by a tag of 400 MB of zeros.
+QByteArray movieBomb() {
+    const QByteArray plain = flashtest::questionMovie({640, 480, true, false});
+    const qsizetype colour = plain.indexOf(QByteArray("\x43\x02", 2));
+    EXPECT_GT(colour, 0);
+    const QByteArray head = plain.mid(8, colour + 5 - 8), tail = plain.mid(colour + 5);
+    constexpr quint32 hugeSize = 400u * 1024 * 1024;
+    QByteArray hugeTag(6, '\0');
+    qToLittleEndian<quint16>(quint16((87 << 6) | 0x3f), hugeTag.data());
+    qToLittleEndian<quint32>(hugeSize, hugeTag.data() + 2);
+
+    QByteArray out("CWS\x0a", 4);
+    out += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(quint32(8 + head.size() + hugeTag.size() + hugeSize + tail.size()),
+                             out.data() + 4);
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::vector<char> chunk(1 << 16);
+    const auto feed = [&](const char *data, quint32 size, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z.avail_in = size;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.append(chunk.data(), qsizetype(chunk.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    feed(head.constData(), quint32(head.size()), Z_NO_FLUSH);
+    feed(hugeTag.constData(), quint32(hugeTag.size()), Z_NO_FLUSH);
+    const std::vector<char> zeros(1 << 20, '\0');
+    for (quint32 done = 0; done < hugeSize; done += quint32(zeros.size()))
+        feed(zeros.data(), quint32(zeros.size()), Z_NO_FLUSH);
+    feed(tail.constData(), quint32(tail.size()), Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(SwfInfo, ReadsTheHeaderOfAHugePackedMovieWithoutUnpackingIt) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bomb.swf"));
+    flashtest::writeFile(path, movieBomb());
+    ASSERT_LT(QFile(path).size(), 2 * 1024 * 1024);
+
+    ASSERT_GT(peakKbSinceMark(true), 0);
+    const long before = peakKbSinceMark(false);
+    const auto info = qv::flash::readSwfInfoFile(path);
+    const long grown = peakKbSinceMark(false) - before;
+    EXPECT_TRUE(info.valid);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_DOUBLE_EQ(info.frameRate, 30);
+    EXPECT_EQ(info.background, 0x204060u);
+    EXPECT_FALSE(info.actionScript3);
+    EXPECT_LT(grown, 4 * 1024) << "KB more at the peak";
+}
+
+TEST(SwfInfo, AFileCutShortOfItsHeaderLengthIsNoMovie) {
+    QTemporaryDir folder;
+    const QByteArray movie = flashtest::questionMovie({400, 300, true, false});
+    const QString whole = folder.filePath(QStringLiteral("whole.swf")), cut = folder.filePath("cut.swf");
+    flashtest::writeFile(whole, movie);
+    flashtest::writeFile(cut, movie.left(movie.size() - 1));
+    EXPECT_TRUE(qv::flash::readSwfInfoFile(whole).valid);
+    EXPECT_FALSE(qv::flash::readSwfInfoFile(cut).valid);
+    EXPECT_FALSE(qv::flash::readSwfInfoFile(folder.filePath("none.swf")).valid);
 }
 
 class ScriptedControl : public ::testing::Test {

@@ -8,12 +8,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -98,6 +102,33 @@ TEST_F(RuffleControl, MovieLoadsSendsItsCommandAndAnswersARequestSentAtOnce) {
     EXPECT_EQ(waitFor(QStringLiteral("op")), QStringLiteral("1"));
     EXPECT_EQ(m_flash->GetVariable(QStringLiteral("onLineVersion")), QStringLiteral("2.5"));
     EXPECT_THROW(m_flash->GetVariable(QStringLiteral("noSuchVariable")), qv::Error);
+}
+
+// A machine so loaded that the engine gets no time at all for longer than any short deadline.
+TEST_F(RuffleControl, ARequestWaitsForAnEngineThatIsStarvedForAWhile) {
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    auto *view = qobject_cast<QWebEngineView *>(m_flash->focusProxy());
+    ASSERT_NE(view, nullptr);
+    const qint64 renderer = view->page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+
+    constexpr int starvedMs = 14000;
+    ASSERT_EQ(::kill(pid_t(renderer), SIGSTOP), 0);
+    QTimer::singleShot(starvedMs, [renderer] { ::kill(pid_t(renderer), SIGCONT); });
+    QElapsedTimer clock;
+    clock.start();
+    m_flash->setMovie(file("data/big.swf"));
+    QString answer;
+    try {
+        answer = m_flash->CallFunction(kAnswer);
+    } catch (const qv::Error &error) {
+        ::kill(pid_t(renderer), SIGCONT);
+        FAIL() << error.what();
+    }
+    EXPECT_EQ(answer, QStringLiteral("<string>got 1</string>"));
+    EXPECT_GE(clock.elapsed(), starvedMs - 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("ready")) == 2; }, 10000));
 }
 
 TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
