@@ -131,6 +131,40 @@ TEST_F(RuffleControl, ARequestWaitsForAnEngineThatIsStarvedForAWhile) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("ready")) == 2; }, 10000));
 }
 
+// The page's frame gate: {open, shown, ...} as the page reports it.
+QVariantMap gateOf(TShockwaveFlash *flash) {
+    auto *view = qobject_cast<QWebEngineView *>(flash->focusProxy());
+    QVariantMap state;
+    bool done = false;
+    view->page()->runJavaScript(QStringLiteral("qvHost.state().gate"), [&](const QVariant &value) {
+        state = value.toMap();
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    return state;
+}
+
+TEST_F(RuffleControl, AStillMovieRestsYetTakesClicksAndRequestsAndAHiddenOneStaysPaused) {
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 15000));
+
+    clickMovie();
+    EXPECT_EQ(waitFor(QStringLiteral("completed")), QStringLiteral("done"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 15000));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("op")) == 2; }, 10000));
+
+    m_window->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("shown")].toBool(); }, 10000));
+    const int frames = gateOf(m_flash)[QStringLiteral("frames")].toInt();
+    QTest::qWait(1500);
+    EXPECT_EQ(gateOf(m_flash)[QStringLiteral("frames")].toInt(), frames);
+    m_window->show();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("frames")].toInt() > frames; }, 10000));
+}
+
 TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
     const QStringList movies{QStringLiteral("data/q1.swf"), QStringLiteral("data/q2.swf"),
                              QStringLiteral("data/big.swf"), QStringLiteral("data/q1.swf")};
