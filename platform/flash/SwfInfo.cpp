@@ -23,11 +23,13 @@ public:
     Body(QIODevice &device, bool compressed) : m_device(device), m_compressed(compressed) {
         if (compressed) {
             m_zlib = std::make_unique<z_stream>();
-            m_ok = inflateInit(m_zlib.get()) == Z_OK;
+            m_inflating = inflateInit(m_zlib.get()) == Z_OK;
+            m_ok = m_inflating;
         }
     }
     ~Body() {
-        if (m_zlib && m_ok)
+        // A read that failed half-way still holds zlib's state.
+        if (m_inflating)
             inflateEnd(m_zlib.get());
     }
     Body(const Body &) = delete;
@@ -92,6 +94,7 @@ private:
     QIODevice &m_device;
     bool m_compressed;
     bool m_ok = true;
+    bool m_inflating = false;
     qint64 m_position = 0;
     std::unique_ptr<z_stream> m_zlib;
     std::array<char, 4096> m_input{};

@@ -5,8 +5,8 @@
 
 namespace qv::flash {
 
-// The first face of a .ttf or .ttc file, as a standalone TrueType font: the engine reads single fonts only and
-// knows a font by the first family name in its name table.
+// The first face of a .ttf or .ttc file, as a standalone TrueType font: the engine reads single fonts only
+// and knows a font by the first family name in its name table.
 class TrueTypeFont {
 public:
     // Throws qv::Error when the bytes are no font or a table lies outside them.

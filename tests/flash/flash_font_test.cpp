@@ -26,7 +26,8 @@ quint32 u32(const QByteArray &bytes, qint64 at) {
 }
 
 quint16 u16(const QByteArray &bytes, qint64 at) {
-    return static_cast<quint16>((static_cast<quint8>(bytes.at(at)) << 8) | static_cast<quint8>(bytes.at(at + 1)));
+    return static_cast<quint16>((static_cast<quint8>(bytes.at(at)) << 8) |
+                                static_cast<quint8>(bytes.at(at + 1)));
 }
 
 // Tag -> table data, from the table directory at `face`; fails the test when a table lies outside the bytes.
