@@ -29,6 +29,9 @@ inline constexpr char BitmapButton11[] = ":/artwork/ChapterB/BitmapButton11.png"
 inline constexpr char backBtn[] = ":/artwork/ChapterB/backBtn.png";
 inline constexpr char showBtn[] = ":/artwork/ChapterB/showBtn.png";
 inline constexpr char playBtn[] = ":/artwork/ChapterB/playBtn.png";
+// The picker's page buttons, for lists longer than its view.
+inline constexpr char pickerUpBtn[] = ":/artwork/ChapterB/pickerUpBtn.png";
+inline constexpr char pickerDownBtn[] = ":/artwork/ChapterB/pickerDownBtn.png";
 } // namespace ChapterB
 
 namespace ExamineB {
@@ -109,6 +112,8 @@ inline constexpr Picture All[] = {
     {ChapterB::backBtn, 86, 23, 4},
     {ChapterB::showBtn, 86, 23, 4},
     {ChapterB::playBtn, 86, 23, 4},
+    {ChapterB::pickerUpBtn, 47, 23, 4},
+    {ChapterB::pickerDownBtn, 47, 23, 4},
     {ExamineB::prevBtn, 53, 23, 4},
     {ExamineB::nextBtn, 53, 23, 4},
     {ExamineB::redoBtn, 60, 23, 4},

@@ -45,36 +45,6 @@ void TCtl::Init() {
     FQids.clear();
 }
 
-void TCtl::StartMode(int chapterId, int examNo) {
-    FPos = 1;
-    Query query(dbForm->UniConnection1);
-    switch (FMode) {
-    case 1:
-        FQids =
-            TdbCtl::ListQids(query, QStringLiteral("select distinct QID from QuesCont where CID=") +
-                                        QString::number(chapterId) + QStringLiteral(" order by priority"));
-        break;
-    case 2:
-        FQids = TdbCtl::ListQids(
-            query, QStringLiteral("select distinct QID from QuesCont where examRorW=1 order by CID"));
-        break;
-    case 3:
-        FQids = TdbCtl::ListQids(
-            query, QStringLiteral("select distinct QID from QuesCont where coll=1 order by CID"));
-        break;
-    case 4:
-        FQids = FixedExam(examNo);
-        break;
-    case 5:
-        FQids = RandomExam();
-        break;
-    default:
-        FQids.clear();
-        break;
-    }
-    FCount = static_cast<int>(FQids.size());
-}
-
 void TCtl::CreateExamTable() {
     Query query(dbForm->UniConnection1);
     TdbCtl::RunStatement(query, JtempExamDropSql);

@@ -7,6 +7,7 @@ class TShockwaveFlash;
 class Tview;
 
 // The practice controller; its one instance `Ctl` lives from the main window's creation to the end.
+// Modes: 1 chapter practice, 2 wrong-question review, 3 collection review, 4 fixed exam room, 5 random exam.
 class TCtl {
 public:
     int FCount = 0;
@@ -16,7 +17,35 @@ public:
     int FPos = 0;
 
     void Init();
+
+    // Modes, question lists and navigation.
     void StartMode(int chapterId, int examNo);
+    void BuildButtonGrid();
+    void ShowQuestion(const QString &qid);
+    int Locate(const QString &quotedQid);
+    void HighlightCurrent();
+    int GetPos() const;
+    void NextQuestion();
+    void PrevQuestion();
+    void InitButtonState(int index);
+    void BackToMain();
+
+    // Exam entry and hand-back; the exam modes' side comes with the exam screens.
+    void EnterExam(int phase);
+    void HandIn();
+
+    // Answer marking, the wrong-question set and the collection.
+    void Mark(int state, int answered);
+    void MarkSeen();
+    void CompleteQuestion();
+    void Redo();
+    void FlagQuestion();
+    void SetCollection(const QString &value);
+    void RemoveFromSet();
+    void ClearWrongSet();
+    void ClearCollection();
+    void ShowAnswer(TShockwaveFlash *movie);
+    void PlayDemo(TShockwaveFlash *movie);
 
     // Exam papers in the temporary table.
     void CreateExamTable();
@@ -37,6 +66,8 @@ public:
     void SwapUpdater();
 };
 
+// Defined with the main window, which creates it.
+extern TCtl *Ctl;
 extern Tview *View;
 extern bool PlayPressed;
 extern bool UpdateOfferAnswered;

@@ -534,6 +534,8 @@ std::map<std::string, Painter> painters() {
         {a::ChapterB::backBtn, button(S, u"返回")},
         {a::ChapterB::showBtn, button(P, u"手把手教学")},
         {a::ChapterB::playBtn, button(P, u"全程演示")},
+        {a::ChapterB::pickerUpBtn, button(S, u"上页")},
+        {a::ChapterB::pickerDownBtn, button(S, u"下页")},
         {a::ExamineB::prevBtn, button(P, u"上一题")},
         {a::ExamineB::nextBtn, button(P, u"下一题")},
         {a::ExamineB::redoBtn, button(P, u"重做本题")},

@@ -35,6 +35,11 @@ void TCnBitBtn::setFontColor(const QColor &color) {
     update();
 }
 
+void TCnBitBtn::setModernBtnStyle(ModernBtnStyle style) {
+    m_style = style;
+    update();
+}
+
 void TCnBitBtn::setFlatBorder(bool flatBorder) {
     m_flatBorder = flatBorder;
     update();
@@ -76,6 +81,12 @@ void TCnBitBtn::paintEvent(QPaintEvent *) {
     QPainterPath path;
     path.addRoundedRect(box, 3, 3);
     painter.fillPath(path, face);
+    if (m_style == bsNormal) {
+        painter.setPen(QPen(face.lighter(140), 1));
+        painter.drawLine(box.topLeft() + QPointF(2, 0), box.topRight() - QPointF(2, 0));
+        painter.setPen(QPen(face.darker(150), 1));
+        painter.drawLine(box.bottomLeft() + QPointF(2, 0), box.bottomRight() - QPointF(2, 0));
+    }
     if (m_flatBorder) {
         painter.setPen(QPen(QColor(0x10, 0x10, 0x10), 1.5));
         painter.drawPath(path);

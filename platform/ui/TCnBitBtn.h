@@ -9,7 +9,13 @@ class TCnBitBtn : public QAbstractButton {
     Q_OBJECT
 
 public:
+    // bsNormal draws a raised edge; bsFlat draws the face alone.
+    enum ModernBtnStyle { bsNormal, bsFlat };
+
     explicit TCnBitBtn(QWidget *parent = nullptr);
+
+    void setModernBtnStyle(ModernBtnStyle style);
+    ModernBtnStyle modernBtnStyle() const { return m_style; }
 
     // The system colours the button states use.
     static QColor buttonFace();
@@ -39,4 +45,5 @@ private:
     QColor m_hotTrackColor;
     QColor m_fontColor;
     bool m_flatBorder = false;
+    ModernBtnStyle m_style = bsNormal;
 };

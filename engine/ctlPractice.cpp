@@ -1,0 +1,266 @@
+#include "engine/ctlModel.h"
+
+#include "engine/Kelv.h"
+#include "engine/ctlSql.h"
+#include "engine/dbModel.h"
+#include "platform/Error.h"
+#include "platform/os/Taskbar.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/TCnBitBtn.h"
+#include "screens/Chapter.h"
+#include "screens/ChapterB.h"
+#include "screens/Main.h"
+#include "screens/viewModel.h"
+
+#include <QTimer>
+
+#include <exception>
+
+using qv::data::Query;
+
+namespace {
+
+bool isPracticeMode(int mode) {
+    return mode >= 1 && mode <= 3;
+}
+
+bool isExamMode(int mode) {
+    return mode == 4 || mode == 5;
+}
+
+struct GridSpec {
+    int height;
+    int width;
+    int perRow;
+    int hGap;
+    int vGap;
+    int top;
+    int left;
+    bool onPicker; // the floating practice window's picker instead of the question screen's box
+    bool hideTaskbar;
+};
+
+// The practice grids by base resolution class and screen fit; null for a combination without one.
+const GridSpec *practiceGrid(int tid, int fit) {
+    static constexpr GridSpec framed1{23, 23, 7, 1, 1, 0, 0, false, false};
+    static constexpr GridSpec compact1{23, 23, 7, 1, 1, 0, 0, false, true};
+    static constexpr GridSpec framed2{24, 26, 7, 1, 1, 0, 0, false, false};
+    static constexpr GridSpec compact2{24, 26, 7, 1, 1, 0, 0, false, true};
+    static constexpr GridSpec fullScreen{28, 29, 10, 4, 3, 2, 2, true, false};
+    if (tid != 1 && tid != 2)
+        return nullptr;
+    switch (fit) {
+    case FitFramed:
+        return tid == 1 ? &framed1 : &framed2;
+    case FitCompact:
+        return tid == 1 ? &compact1 : &compact2;
+    case FitFullScreen:
+        return &fullScreen;
+    default:
+        return nullptr;
+    }
+}
+
+QString quoted(const QString &qid) {
+    return QLatin1Char('"') + qid + QLatin1Char('"');
+}
+
+void endOfListBox(const QString &text) {
+    qv::ui::messageBox(QStringLiteral("提示"), text, qv::ui::Icon::Warning, qv::ui::Buttons::Ok);
+}
+
+} // namespace
+
+void TCtl::StartMode(int chapterId, int examNo) {
+    FPos = 1;
+    Query query(dbForm->UniConnection1);
+    switch (FMode) {
+    case 1:
+        FQids =
+            TdbCtl::ListQids(query, QStringLiteral("select distinct QID from QuesCont where CID=") +
+                                        QString::number(chapterId) + QStringLiteral(" order by priority"));
+        break;
+    case 2:
+        FQids = TdbCtl::ListQids(
+            query, QStringLiteral("select distinct QID from QuesCont where examRorW=1 order by CID"));
+        break;
+    case 3:
+        FQids = TdbCtl::ListQids(
+            query, QStringLiteral("select distinct QID from QuesCont where coll=1 order by CID"));
+        break;
+    case 4:
+        FQids = FixedExam(examNo);
+        break;
+    case 5:
+        FQids = RandomExam();
+        break;
+    default:
+        FQids.clear();
+        break;
+    }
+    FCount = static_cast<int>(FQids.size());
+    if (FCount == 0)
+        return;
+
+    if (isPracticeMode(FMode)) {
+        BuildButtonGrid();
+        Tview::SizeButtonPanel(FTid, TKelv::ScreenFit(FTid), ButtonGridHeight);
+        Tview::LayoutQuestionScreen(FMode, TKelv::ScreenFit(FTid), FTid);
+        ShowQuestion(FQids.at(FPos - 1));
+    } else if (isExamMode(FMode)) {
+        EnterExam(1);
+    }
+}
+
+void TCtl::BuildButtonGrid() {
+    QuestionButtons = TCnBitBtnArray(FQids.size());
+    const GridSpec *grid = practiceGrid(FTid, TKelv::ScreenFit(FTid));
+    if (!grid)
+        return;
+    QWidget *parent = grid->onPicker ? static_cast<QWidget *>(ChapterBForm->SelectQuestionPanel)
+                                     : static_cast<QWidget *>(ChapterForm->ScrollBox1);
+    Tview::CreateButtonGrid(QuestionButtons, parent, grid->left, grid->top, grid->vGap, grid->hGap,
+                            grid->perRow, grid->width, grid->height);
+    if (grid->hideTaskbar)
+        qv::os::Taskbar::hide();
+}
+
+void TCtl::ShowQuestion(const QString &qid) {
+    PlayPressed = false;
+    const QString q = quoted(qid);
+    Query query(dbForm->UniConnection1);
+    const QString swfFile = ctlsql::readQidField(
+        query, QStringLiteral("select swfFile from QuesCont where QID=:qid"), qid, QStringLiteral("swfFile"));
+    const QString chapterName = ctlsql::readQidField(
+        query,
+        QStringLiteral(
+            "select b.[cName] from QuesCont a inner join chap b on a.[CID]=b.[CID] where QID=:qid"),
+        qid, QStringLiteral("cName"));
+    const QString ask = ctlsql::readQidField(query, QStringLiteral("select ask from QuesCont where QID=:qid"),
+                                             qid, QStringLiteral("ask"));
+    const QString askPic = ctlsql::readQidField(
+        query, QStringLiteral("select askPic from QuesCont where QID=:qid"), qid, QStringLiteral("askPic"));
+    QString examState = QStringLiteral("0");
+    if (isExamMode(FMode))
+        examState =
+            ctlsql::readQidField(query, QStringLiteral("select examRorW from JtempExam where QID=:qid"), qid,
+                                 QStringLiteral("examRorW"));
+    const int number = Locate(q);
+    const QString km =
+        TdbCtl::ReadFirstField(query, QStringLiteral("select km from user"), QStringLiteral("km"));
+
+    Tview::PresentQuestion(FMode, swfFile, chapterName, ask, askPic, number, km);
+
+    if (isPracticeMode(FMode)) {
+        try {
+            HighlightCurrent();
+        } catch (const std::exception &) {
+            // A practice without buttons (a screen too small for any grid) still shows its question.
+        }
+    } else if (isExamMode(FMode)) {
+        if (examState != QLatin1String("2")) {
+            ChapterForm->ShockwaveFlash1->setEnabled(true);
+            MarkSeen();
+        } else {
+            ChapterForm->ShockwaveFlash1->setEnabled(false);
+        }
+        ChapterForm->ShockwaveFlash1->CallFunction(
+            Tview::Request(QStringLiteral("OperationType"), QStringLiteral("3")));
+    }
+}
+
+int TCtl::Locate(const QString &quotedQid) {
+    int pos = 0;
+    for (qsizetype i = 0; i < FQids.size(); ++i) {
+        if (quoted(FQids.at(i)) == quotedQid) {
+            pos = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    FPos = pos;
+    if (pos == 0)
+        throw qv::Error(QStringLiteral("The question %1 is not in the current list").arg(quotedQid));
+    if (isExamMode(FMode))
+        return pos;
+    Query query(dbForm->UniConnection1);
+    const QString priority =
+        ctlsql::readQidField(query, QStringLiteral("select priority from quesCont where QID=:qid"),
+                             FQids.at(pos - 1), QStringLiteral("priority"));
+    bool whole = false;
+    const int number = priority.toInt(&whole);
+    return whole ? number : 1;
+}
+
+void TCtl::HighlightCurrent() {
+    for (const auto &button : QuestionButtons) {
+        if (button)
+            button->setFlatBorder(false);
+    }
+    const qsizetype index = FPos - 1;
+    if (index < 0 || index >= QuestionButtons.size() || !QuestionButtons.at(index))
+        throw qv::Error(QStringLiteral("No question button at position %1").arg(FPos));
+    QuestionButtons.at(index)->setFlatBorder(true);
+}
+
+int TCtl::GetPos() const {
+    return FPos;
+}
+
+void TCtl::NextQuestion() {
+    FPos = FPos + 1;
+    if (FPos > FQids.size()) {
+        FPos = static_cast<int>(FQids.size());
+        endOfListBox(QStringLiteral("已经是最后一题了"));
+    }
+    if (FPos < 1)
+        return; // no list to move in
+    ShowQuestion(FQids.at(FPos - 1));
+}
+
+void TCtl::PrevQuestion() {
+    FPos = FPos - 1;
+    if (FPos <= 0) {
+        FPos = 1;
+        endOfListBox(QStringLiteral("已经是第一题了"));
+    }
+    if (FPos > FQids.size())
+        return; // no list to move in
+    ShowQuestion(FQids.at(FPos - 1));
+}
+
+void TCtl::InitButtonState(int index) {
+    if (!isPracticeMode(FMode) || index < 0 || index >= FQids.size())
+        return;
+    static const QString columns[] = {QStringLiteral("chapRorW"), QStringLiteral("errorRorW"),
+                                      QStringLiteral("collRorW")};
+    const QString &column = columns[FMode - 1];
+    Query query(dbForm->UniConnection1);
+    const QString state = ctlsql::readQidField(
+        query, QStringLiteral("select ") + column + QStringLiteral(" from quesCont where QID=:qid"),
+        FQids.at(index), column);
+    if (state == QLatin1String("2"))
+        Tview::ColourButton(QuestionButtons, ButtonStateDone, index);
+}
+
+void TCtl::BackToMain() {
+    ChapterForm->ShockwaveFlash1->setEnabled(true);
+    Tview::BackToMain();
+}
+
+void TCtl::EnterExam(int phase) {
+    if (phase != 1)
+        return;
+    // The exam screens are not built yet: the main window comes back once the dispatch has closed it, so the
+    // candidate always has a window to act on.
+    QTimer::singleShot(0, MainForm, [] {
+        if (MainForm)
+            MainForm->show();
+    });
+}
+
+void TCtl::HandIn() {
+    if (isPracticeMode(FMode)) {
+        Tview::FreeButtons(QuestionButtons);
+        BackToMain();
+    }
+}

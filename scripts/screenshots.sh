@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Writes screenshots of every practice layout into one folder: banks of class 1 and 2, each framed, compact
+# and full screen, and the full-screen picker holding more than 50 questions (first and last page). Each runs the real program with
+# the real engine on a sample installation, on a virtual display of the size that gives the layout.
+# Usage: scripts/screenshots.sh [output folder]   (build folder: $QUORVANE_BUILD_DIR, default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${QUORVANE_BUILD_DIR:-build}"
+out="${1:-$build/screenshots}"
+jobs="${QUORVANE_JOBS:-4}"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${QUORVANE_BUILD_TYPE:-Debug}" >/dev/null
+cmake --build "$build" -j"$jobs" --target quorvane-sample practice_shots quorvane_ruffle_files
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+installs="$(pwd)/$build/screenshot-installs"
+for class in 1 2; do
+  "$build/bin/quorvane-sample" --class "$class" --force --signing-key "$installs/signing.key" \
+    "$installs/class$class" >/dev/null
+done
+
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+display=":${QUORVANE_DISPLAY:-96}"
+
+# name, bank class, screen, main-movie command, extra driver options
+shots=(
+  "class1-framed 1 1280x1024 jhq_zhang1_ks"
+  "class1-framed-52-questions 1 1280x1024 jhq_zhang3_ks"
+  "class1-compact 1 1024x600 jhq_zhang1_ks"
+  "class1-fullscreen 1 800x600 jhq_zhang1_ks"
+  "class1-fullscreen-picker-52-questions 1 800x600 jhq_zhang3_ks --picker"
+  "class1-fullscreen-picker-52-questions-last-page 1 800x600 jhq_zhang3_ks --last-page"
+  "class2-framed 2 1440x900 jhq_zhang1_ks"
+  "class2-compact 2 1280x768 jhq_zhang1_ks"
+  "class2-fullscreen 2 1024x768 jhq_zhang1_ks"
+  "class2-fullscreen-picker-52-questions 2 1024x768 jhq_zhang3_ks --picker"
+)
+failed=0
+for shot in "${shots[@]}"; do
+  read -r name class screen command extra <<<"$shot"
+  Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  # shellcheck disable=SC2086
+  if ! DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/tests/e2e/practice_shots" "$installs/class$class" \
+      "$out/$name.png" "$command" $extra; then
+    echo "screenshot $name failed" >&2
+    failed=1
+  fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+done
+echo "screenshots in $out"
+exit "$failed"

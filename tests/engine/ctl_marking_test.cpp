@@ -1,0 +1,275 @@
+#include "tests/engine/CtlFixture.h"
+
+#include "engine/Kelv.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Query.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "screens/Chapter.h"
+#include "tests/support/TestBank.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+struct Row {
+    QString chapRorW, errorRorW, collRorW, examRorW, coll;
+    bool operator==(const Row &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Row &r) {
+    return os << "chap " << r.chapRorW.toStdString() << " error " << r.errorRorW.toStdString() << " coll "
+              << r.collRorW.toStdString() << " exam " << r.examRorW.toStdString() << " coll-member "
+              << r.coll.toStdString();
+}
+
+enum class Op { Complete, Redo, Remove, Collect, Flag };
+
+const char *name(Op op) {
+    switch (op) {
+    case Op::Complete:
+        return "complete";
+    case Op::Redo:
+        return "redo";
+    case Op::Remove:
+        return "remove";
+    case Op::Collect:
+        return "collect";
+    default:
+        return "flag";
+    }
+}
+
+} // namespace
+
+class MarkingTest : public CtlTest {
+protected:
+    Row row(const QString &qid) {
+        return {field(qid, "chapRorW"), field(qid, "errorRorW"), field(qid, "collRorW"),
+                field(qid, "examRorW"), field(qid, "coll")};
+    }
+    void run(Op op) {
+        switch (op) {
+        case Op::Complete:
+            Ctl->CompleteQuestion();
+            break;
+        case Op::Redo:
+            Ctl->Redo();
+            break;
+        case Op::Remove:
+            Ctl->RemoveFromSet();
+            break;
+        case Op::Collect:
+            Ctl->SetCollection(QStringLiteral("1"));
+            break;
+        case Op::Flag:
+            Ctl->FlagQuestion();
+            break;
+        }
+        pump();
+    }
+    // An exam paper as the exam entry leaves it: the paper in JtempExam and its grid on a picker.
+    void startExam(int mode) {
+        start(mode, 0, 1);
+        picker = std::make_unique<QWidget>();
+        QuestionButtons = TCnBitBtnArray(Ctl->FQids.size());
+        Tview::CreateButtonGrid(QuestionButtons, picker.get(), 2, 2, 3, 4, 10, 29, 28);
+        Ctl->FPos = 1;
+    }
+    std::unique_ptr<QWidget> picker;
+};
+
+TEST_F(MarkingTest, EveryOperationWritesItsModesColumnsAndColoursTheButton) {
+    // Before each case A2 and B1 are in the wrong-question set, A3 and C01 in the collection, every state
+    // "0".
+    struct Case {
+        int mode;
+        QString qid; // the first question of the mode's list
+        Op op;
+        QString errorOpeKind;
+        Row after;
+        int colour;
+    };
+    const Case cases[] = {
+        // chapter 1 practice: A1 first
+        {1, "A1", Op::Complete, "", {"2", "0", "0", "0", "0"}, ButtonStateDone},
+        {1, "A1", Op::Redo, "", {"0", "0", "0", "0", "0"}, ButtonStateNormal},
+        {1, "A1", Op::Remove, "", {"0", "0", "0", "0", "0"}, ButtonStateNormal},
+        {1, "A1", Op::Collect, "", {"0", "0", "0", "0", "1"}, ButtonStateSetChanged},
+        // wrong-question review: A2 first
+        {2, "A2", Op::Complete, "", {"0", "2", "0", "1", "0"}, ButtonStateDone},
+        {2, "A2", Op::Complete, "0", {"0", "2", "0", "1", "0"}, ButtonStateDone},
+        {2, "A2", Op::Complete, "1", {"0", "2", "0", "2", "0"}, ButtonStateDone},
+        {2, "A2", Op::Complete, "yes", {"0", "2", "0", "1", "0"}, ButtonStateDone},
+        {2, "A2", Op::Redo, "1", {"0", "0", "0", "1", "0"}, ButtonStateNormal},
+        {2, "A2", Op::Remove, "", {"0", "0", "0", "0", "0"}, ButtonStateSetChanged},
+        // collection review: A3 first
+        {3, "A3", Op::Complete, "1", {"0", "0", "2", "0", "1"}, ButtonStateDone},
+        {3, "A3", Op::Redo, "", {"0", "0", "0", "0", "1"}, ButtonStateNormal},
+        {3, "A3", Op::Remove, "", {"0", "0", "0", "0", "0"}, ButtonStateSetChanged},
+        {3, "A3", Op::Collect, "", {"0", "0", "0", "0", "1"}, ButtonStateSetChanged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << name(c.op) << " errorOpeKind '"
+                                        << c.errorOpeKind.toStdString() << "'");
+        exec(QStringLiteral("update QuesCont set chapRorW='0', errorRorW='0', collRorW='0';"
+                            "update QuesCont set examRorW='1' where QID in ('A2','B1');"
+                            "update QuesCont set examRorW='0' where QID not in ('A2','B1');"
+                            "update QuesCont set coll=1 where QID in ('A3','C01');"
+                            "update QuesCont set coll=0 where QID not in ('A3','C01');"));
+        writeErrorOpeKind(c.errorOpeKind);
+        start(c.mode, 1);
+        ASSERT_EQ(Ctl->FQids.value(0), c.qid);
+        const Row other = row(QStringLiteral("C05"));
+        run(c.op);
+        EXPECT_EQ(row(c.qid), c.after);
+        EXPECT_EQ(row(QStringLiteral("C05")), other);
+        EXPECT_EQ(face(0), stateColour(c.colour));
+        Ctl->HandIn();
+        pump();
+    }
+}
+
+TEST_F(MarkingTest, ErrorOpeKindIsReadAtEveryCompletion) {
+    exec(QStringLiteral("update QuesCont set askPic='' where QID='B1'"));
+    writeErrorOpeKind(QStringLiteral("0"));
+    start(2);
+    Ctl->CompleteQuestion(); // A2
+    EXPECT_EQ(field("A2", "examRorW"), "1");
+    writeErrorOpeKind(QStringLiteral("1"));
+    Ctl->NextQuestion(); // B1
+    Ctl->CompleteQuestion();
+    EXPECT_EQ(field("B1", "examRorW"), "2");
+    // Both stay in the running review; only A2 is in the next one.
+    EXPECT_EQ(Ctl->FQids, (QStringList{"A2", "B1"}));
+    Ctl->HandIn();
+    start(2);
+    EXPECT_EQ(Ctl->FQids, (QStringList{"A2"}));
+}
+
+TEST_F(MarkingTest, TheMoviesCompletedMarksTheQuestionCaseSensitively) {
+    start(1, 1);
+    questionMovie()->sendCommand(QStringLiteral("Completed"));
+    pump();
+    EXPECT_EQ(field("A1", "chapRorW"), "0");
+    questionMovie()->sendCommand(QStringLiteral("completed"));
+    pump();
+    EXPECT_EQ(field("A1", "chapRorW"), "2");
+    EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+}
+
+TEST_F(MarkingTest, ExamMarksWriteBothTablesAndLockACompletedQuestion) {
+    for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        startExam(mode);
+        const QString first = Ctl->FQids.at(0);
+        questionMovie()->clearRecords();
+        Ctl->ShowQuestion(first);
+        EXPECT_EQ(field(first, "examRorW"), "1");
+        EXPECT_EQ(field(first, "examRorW", "JtempExam"), "1");
+        EXPECT_EQ(field(first, "ansDo", "JtempExam"), "1");
+        EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+        EXPECT_TRUE(ChapterForm->ShockwaveFlash1->isEnabled());
+
+        Ctl->CompleteQuestion();
+        EXPECT_EQ(field(first, "examRorW"), "2");
+        EXPECT_EQ(field(first, "examRorW", "JtempExam"), "2");
+
+        // A completed question is shown locked, not marked again, and still told it runs in an exam.
+        Ctl->FlagQuestion();
+        Ctl->ShowQuestion(first);
+        EXPECT_FALSE(ChapterForm->ShockwaveFlash1->isEnabled());
+        EXPECT_EQ(field(first, "examRorW", "JtempExam"), "2");
+        EXPECT_EQ(face(0), stateColour(ButtonStateFlagged));
+        int examRequests = 0;
+        for (const auto &r : questionMovie()->requests())
+            examRequests += r.name == QLatin1String("OperationType") && r.argument == QLatin1String("3");
+        EXPECT_EQ(examRequests, 2);
+
+        // Redo reopens it.
+        Ctl->Redo();
+        EXPECT_TRUE(ChapterForm->ShockwaveFlash1->isEnabled());
+        EXPECT_EQ(field(first, "examRorW"), "1");
+        EXPECT_EQ(field(first, "examRorW", "JtempExam"), "1");
+        EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+
+        // Removing does nothing in an exam.
+        Ctl->RemoveFromSet();
+        EXPECT_EQ(field(first, "examRorW"), "1");
+
+        Ctl->BackToMain();
+        EXPECT_TRUE(ChapterForm->ShockwaveFlash1->isEnabled());
+        Tview::FreeButtons(QuestionButtons);
+        picker.reset();
+        pump();
+    }
+}
+
+TEST_F(MarkingTest, ShowAnswerWaitsUntilTheQuestionIsShownAgainAfterTheDemonstration) {
+    start(1, 1);
+    auto answers = [this] {
+        int n = 0;
+        for (const auto &r : questionMovie()->requests())
+            n += r.name == QLatin1String("OperationType") && r.argument == QLatin1String("1");
+        return n;
+    };
+    Ctl->ShowAnswer(ChapterForm->ShockwaveFlash1);
+    EXPECT_EQ(answers(), 1);
+    questionMovie()->clearRecords();
+    Ctl->PlayDemo(ChapterForm->ShockwaveFlash1);
+    EXPECT_TRUE(PlayPressed);
+    EXPECT_EQ(questionMovie()->movies(),
+              (QStringList{"xx.swf", TKelv::ProgramFolder() + QStringLiteral("data\\A1.swf")}));
+    ASSERT_FALSE(questionMovie()->requests().isEmpty());
+    EXPECT_EQ(questionMovie()->requests().last().argument, QStringLiteral("2"));
+    Ctl->ShowAnswer(ChapterForm->ShockwaveFlash1);
+    EXPECT_EQ(answers(), 0);
+
+    // Previous at the first question counts as showing it again.
+    qv::ui::testing::answerNextBox(qv::ui::Ok);
+    Ctl->PrevQuestion();
+    EXPECT_FALSE(PlayPressed);
+    Ctl->ShowAnswer(ChapterForm->ShockwaveFlash1);
+    EXPECT_EQ(answers(), 1);
+}
+
+TEST_F(MarkingTest, ClearingASetTouchesOnlyItsColumn) {
+    exec(QStringLiteral("update QuesCont set examRorW='2', chapRorW='2' where QID='C03'"));
+    const Row before = row(QStringLiteral("C03"));
+    Ctl->ClearWrongSet();
+    for (const QString qid : {"A2", "B1", "C03"})
+        EXPECT_EQ(field(qid, "examRorW"), "0") << qid.toStdString();
+    EXPECT_EQ(field("A3", "coll"), "1");
+    Ctl->ClearCollection();
+    EXPECT_EQ(field("A3", "coll"), "0");
+    EXPECT_EQ(field("C01", "coll"), "0");
+    EXPECT_EQ(row(QStringLiteral("C03")).chapRorW, before.chapRorW);
+}
+
+TEST_F(MarkingTest, AWriteTheBankRefusesIsReportedAndColoursNothing) {
+    start(1, 1);
+    dbForm->UniConnection1.close();
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    Ctl->CreateExamTable();
+
+    qv::data::Connection other;
+    other.setDatabase(fixture.bankPath());
+    other.setEncryptionKey(qv::testing::TestKey);
+    other.executeDirect(QStringLiteral("begin immediate; update QuesCont set ask=ask where QID='C12';"));
+
+    const QColor before = face(0);
+    EXPECT_THROW(Ctl->CompleteQuestion(), std::exception);
+    EXPECT_EQ(face(0), before);
+    EXPECT_THROW(Ctl->SetCollection(QStringLiteral("1")), std::exception);
+    EXPECT_EQ(face(0), before);
+    EXPECT_THROW(Ctl->Redo(), std::exception);
+    EXPECT_THROW(Ctl->ClearWrongSet(), std::exception);
+    EXPECT_THROW(Ctl->ClearCollection(), std::exception);
+
+    other.executeDirect(QStringLiteral("rollback;"));
+    EXPECT_EQ(field("A1", "chapRorW"), "0");
+    Ctl->CompleteQuestion();
+    EXPECT_EQ(field("A1", "chapRorW"), "2");
+    EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+}

@@ -1,0 +1,175 @@
+// The presenter's question display, movie requests and window switching.
+#include "engine/Kelv.h"
+#include "screens/ExamineB.h"
+#include "screens/scoreCount.h"
+#include "screens/viewModel.h"
+#include "tests/screens/PracticeFixture.h"
+
+#include <QImage>
+
+namespace {
+
+TEST(LineBreakRule, ALowerCaseMarkerBreaksAtEveryMarkerInAnyCase) {
+    const struct {
+        const char *text, *expected;
+    } cases[] = {
+        {"one@jwtwo@JWthree", "one\r\ntwo\r\nthree"},
+        {"one@JWtwo@Jwthree", "one@JWtwo@Jwthree"},
+        {"@jw", "\r\n"},
+        {"no marker", "no marker"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Tview::BreakLines(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(Request, IsOneLineNamingTheFunctionWithItsArgument) {
+    const QString request = Tview::Request(QStringLiteral("OperationType"), QStringLiteral("1"));
+    EXPECT_EQ(request, QStringLiteral("<invoke name=\"OperationType\" returntype=\"xml\"><arguments><string>1"
+                                      "</string></arguments></invoke>"));
+    EXPECT_EQ(request.size(), 96);
+    EXPECT_EQ(Tview::Request(QStringLiteral("updateTrue"), QStringLiteral("1")).size(), 93);
+}
+
+class ViewPresentTest : public PracticeFixture {
+protected:
+    void SetUp() override {
+        PracticeFixture::SetUp();
+        MainForm->hide();
+        QImage picture(50, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(fixture.path(QStringLiteral("data/pic.png")), "PNG");
+        picture.save(fixture.path(QStringLiteral("data/ lead.png")), "PNG");
+    }
+    static QString data(const QString &name) {
+        return TKelv::ProgramFolder() + QStringLiteral("data\\") + name;
+    }
+    static QStringList lines(const QPlainTextEdit *memo) {
+        return memo->toPlainText().split(QLatin1Char('\n'));
+    }
+};
+
+TEST_F(ViewPresentTest, PracticeQuestionGoesIntoTheQuestionScreenOrTheFloatingWindow) {
+    TChapterForm *f = ChapterForm;
+    Tview::PresentQuestion(1, QStringLiteral("Q11.swf"), QStringLiteral("第一章"),
+                           QStringLiteral("a@jwb@JWc"), QStringLiteral(" \t "), 3, QStringLiteral("km"));
+    EXPECT_EQ(f->ChapterTitle->text(), QStringLiteral("第一章"));
+    EXPECT_EQ(f->QuestionTitle->text(), QStringLiteral("3"));
+    EXPECT_EQ(questionMovie()->movies().mid(questionMovie()->movies().size() - 2),
+              QStringList({QStringLiteral("xxx.swf"), data(QStringLiteral("Q11.swf"))}));
+    EXPECT_FALSE(f->Memo1->isHidden());
+    EXPECT_TRUE(f->Image2->isHidden());
+    EXPECT_EQ(lines(f->Memo1), QStringList({"a", "b", "c"}));
+
+    Tview::PresentQuestion(2, QStringLiteral("Q12.swf"), QStringLiteral("第一章"), QStringLiteral("text"),
+                           QStringLiteral("pic.png"), 4, QStringLiteral("km"));
+    EXPECT_TRUE(f->Memo1->isHidden());
+    EXPECT_FALSE(f->Image2->isHidden());
+    EXPECT_EQ(f->Image2->pixmap().size(), QSize(50, 40));
+
+    ChapterBForm->show();
+    f->Memo1->setPlainText(QStringLiteral("kept"));
+    Tview::PresentQuestion(3, QStringLiteral("Q13.swf"), QStringLiteral("第一章"), QStringLiteral("x@jwy"),
+                           QString(), 3, QStringLiteral("km"));
+    EXPECT_EQ(ChapterBForm->windowTitle(), QStringLiteral("第一章 第 3 题"));
+    EXPECT_FALSE(ChapterBForm->Memo1->isHidden());
+    EXPECT_TRUE(ChapterBForm->CnPanel1->isHidden());
+    EXPECT_EQ(lines(ChapterBForm->Memo1), QStringList({"x", "y"}));
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("kept"));
+
+    // The name is used as it stands, its leading blank included.
+    Tview::PresentQuestion(1, QStringLiteral("Q14.swf"), QStringLiteral("第一章"), QString(),
+                           QStringLiteral(" lead.png"), 5, QStringLiteral("km"));
+    EXPECT_TRUE(ChapterBForm->Memo1->isHidden());
+    EXPECT_FALSE(ChapterBForm->CnPanel1->isHidden());
+    EXPECT_EQ(ChapterBForm->Image2->size(), QSize(50, 40));
+}
+
+TEST_F(ViewPresentTest, ExamQuestionGoesIntoTheExamWindowAndLeavesTheTitlesAlone) {
+    ChapterForm->ChapterTitle->setText(QStringLiteral("chapter"));
+    Tview::PresentQuestion(5, QStringLiteral("Q21.swf"), QStringLiteral("第二章"), QStringLiteral("ask"),
+                           QString(), 12, QStringLiteral("中文Excel 2003"));
+    EXPECT_EQ(ExamineBForm->windowTitle(), QStringLiteral("中文Excel 2003 第 12 题"));
+    EXPECT_EQ(ExamineBForm->Memo1->toPlainText(), QStringLiteral("ask"));
+    EXPECT_EQ(ChapterForm->ChapterTitle->text(), QStringLiteral("chapter"));
+    EXPECT_EQ(questionMovie()->movies().last(), data(QStringLiteral("Q21.swf")));
+}
+
+TEST_F(ViewPresentTest, OtherModesChangeNothingNotEvenTheMovie) {
+    questionMovie()->clearRecords();
+    for (int mode : {0, 6})
+        Tview::PresentQuestion(mode, QStringLiteral("Q11.swf"), QStringLiteral("c"), QStringLiteral("t"),
+                               QString(), 1, QStringLiteral("km"));
+    EXPECT_TRUE(questionMovie()->movies().isEmpty());
+    EXPECT_TRUE(ChapterForm->ChapterTitle->text().isEmpty());
+}
+
+TEST_F(ViewPresentTest, APictureThatCannotBeLoadedIsReportedAndShowsNoEarlierPicture) {
+    TChapterForm *f = ChapterForm;
+    Tview::PresentQuestion(1, QStringLiteral("Q11.swf"), QStringLiteral("c"), QString(),
+                           QStringLiteral("pic.png"), 1, QStringLiteral("km"));
+    ASSERT_FALSE(f->Image2->pixmap().isNull());
+    // A NULL picture arrives as "0".
+    qv::ui::testing::answerNextBox(qv::ui::Ok);
+    Tview::PresentQuestion(1, QStringLiteral("Q12.swf"), QStringLiteral("c"), QString(), QStringLiteral("0"),
+                           2, QStringLiteral("km"));
+    EXPECT_EQ(questionMovie()->movies().last(), data(QStringLiteral("Q12.swf")));
+    EXPECT_EQ(f->QuestionTitle->text(), QStringLiteral("2"));
+    EXPECT_TRUE(f->Memo1->isHidden());
+    EXPECT_TRUE(f->Image2->pixmap().isNull());
+    ASSERT_TRUE(qv::ui::testing::waitForAnswers());
+    EXPECT_TRUE(qv::ui::testing::lastBox().text.contains(QStringLiteral("data/0")));
+    EXPECT_EQ(qv::ui::testing::lastBox().caption, ProgramFixture::title());
+}
+
+TEST_F(ViewPresentTest, MovieRequestsAndTheMainMovieVariable) {
+    TShockwaveFlash *movie = ChapterForm->ShockwaveFlash1;
+    movie->setMovie(fixture.path(QStringLiteral("data/main.swf")));
+    questionMovie()->offerFunction(QStringLiteral("OperationType"), nullptr);
+    questionMovie()->clearRecords();
+    Tview::InvokeShowAnswer(movie);
+    Tview::ReloadAndPlayDemo(movie, fixture.path(QStringLiteral("data/main.swf")));
+    EXPECT_EQ(questionMovie()->movies(),
+              QStringList({QStringLiteral("xx.swf"), fixture.path(QStringLiteral("data/main.swf"))}));
+    ASSERT_EQ(questionMovie()->requests().size(), 2);
+    EXPECT_EQ(questionMovie()->requests()[0].argument, QStringLiteral("1"));
+    EXPECT_EQ(questionMovie()->requests()[1].argument, QStringLiteral("2"));
+    EXPECT_EQ(questionMovie()->requests()[1].movie, fixture.path(QStringLiteral("data/main.swf")));
+
+    auto *mainMovie = qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1);
+    MainForm->ShockwaveFlash1->setMovie(fixture.path(QStringLiteral("data/main.swf")));
+    mainMovie->setVariable(QStringLiteral("onLineVersion"), QStringLiteral("2.5"));
+    EXPECT_EQ(Tview::ReadMainMovieVar(QStringLiteral("onLineVersion")), QStringLiteral("2.5"));
+    EXPECT_THROW(Tview::ReadMainMovieVar(QStringLiteral("nothing")), std::exception);
+}
+
+TEST_F(ViewPresentTest, CentreOverTruncatesTowardZero) {
+    QWidget owner, window;
+    owner.setGeometry(100, 50, 400, 300);
+    const struct {
+        QSize size;
+        QPoint expected;
+    } cases[] = {{{405, 301}, {98, 50}}, {{200, 101}, {200, 149}}, {{400, 300}, {100, 50}}};
+    for (const auto &c : cases) {
+        window.resize(c.size);
+        Tview::CentreOver(&window, &owner);
+        EXPECT_EQ(window.pos(), c.expected) << c.size.width();
+    }
+}
+
+TEST_F(ViewPresentTest, BackToMainUnloadsTheMovieAndLeavesOnlyTheMainWindow) {
+    ChapterForm->show();
+    ChapterBForm->show();
+    ExamineBForm->show();
+    scoreCountForm->show();
+    Tview::BackToMain();
+    EXPECT_EQ(questionMovie()->movies().last(), QStringLiteral("xxxx.swf"));
+    EXPECT_FALSE(questionMovie()->loaded());
+    for (QWidget *w : {static_cast<QWidget *>(ChapterForm), static_cast<QWidget *>(ChapterBForm),
+                       static_cast<QWidget *>(ExamineBForm), static_cast<QWidget *>(scoreCountForm)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_GE(qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->stops(), 1);
+}
+
+} // namespace
