@@ -63,6 +63,7 @@ public:
     void UpdateNow();
     void UpdateNo();
     void OpenSettings();
+    void CheckOnlineVersion();
     void SwapUpdater();
 };
 
