@@ -114,6 +114,8 @@ int main(int argc, char **argv) {
     mainWindow.show();
     mainFlash.setMovie(qv::os::programFolder() + QStringLiteral("data\\main.swf"));
     mainFlash.Play();
+    // Measured once the movie runs: a loaded machine may take seconds to compile the engine's first frame.
+    mainFlash.GetVariable(QStringLiteral("onLineVersion"));
     report("main menu shown, question player prepared and hidden", idlePercent(), floor);
     if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
         std::printf("main %s\nquestion %s\n", qPrintable(pageState(mainFlash)),

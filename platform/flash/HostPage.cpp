@@ -82,11 +82,13 @@ const char kHost[] = R"JS(
   const gate = (() => {
     const nativeRequest = window.requestAnimationFrame.bind(window);
     const nativeCancel = window.cancelAnimationFrame.bind(window);
-    const sampleEveryMs = 100, stillSamples = 8, awakeAtLeastMs = 1000, lookEveryMs = 1000;
-    const quietForMs = 1000, listenMs = 150;
+    // A look costs a whole frame of the stage: the longer the movie has rested, the less often it looks.
+    const sampleEveryMs = 100, stillSamples = 8, awakeAtLeastMs = 1000, firstLookMs = 1000, lastLookMs = 4000;
+    const quietForMs = 1000;
     const live = new Map();
     let nextId = 1, held = null, open = true, shown = true, openedAt = performance.now();
     let lastTime = 0, lastSampleAt = 0, still = 0, previous = null, frames = 0, lookTimer = 0;
+    let lookEveryMs = firstLookMs;
     let heardAt = -1e9, wantPlaying = true;
     const audioContexts = new Set();
     // The engine mixes all its sound into short buffers that it queues one after another, silent or not.
@@ -110,6 +112,12 @@ const char kHost[] = R"JS(
         }
       }
       return nativeStart.apply(this, args);
+    };
+    // A look runs one frame with the sound output left off: starting the output device costs more than the frame.
+    let looking = false;
+    const nativeResume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function (...args) {
+      return looking ? Promise.resolve() : nativeResume.apply(this, args);
     };
     const soundHeard = () => performance.now() - heardAt < quietForMs;
     const scratch = document.createElement("canvas");
@@ -219,40 +227,31 @@ const char kHost[] = R"JS(
       if (!open && shown && held) {
         const {callback} = held;
         held = null;
+        looking = true;
         setPlaying(true, true);
         run(callback, performance.now());
+        looking = false;
         if (open) {
           lookTimer = 0;
           return;
         }
         const current = sample();
-        if (!same(current, previous) || busy() || soundHeard()) {
+        if (!same(current, previous) || busy()) {
           previous = current;
           lookTimer = 0;
           wake();
           return;
         }
-        // A sound that the frame started reaches the engine's output a buffer later.
-        lookTimer = setTimeout(listened, listenMs);
-        return;
+        setPlaying(false, true);
+        lookEveryMs = Math.min(lastLookMs, lookEveryMs * 1.5);
       }
       lookTimer = 0;
       if (!open)
         lookLater();
     }
-    function listened() {
-      lookTimer = 0;
-      if (open || !shown)
-        return;
-      if (soundHeard()) {
-        wake();
-        return;
-      }
-      setPlaying(false, true);
-      lookLater();
-    }
     function wake() {
       openedAt = performance.now();
+      lookEveryMs = firstLookMs;
       still = 0;
       if (!shown)
         return;
@@ -317,8 +316,7 @@ const char kHost[] = R"JS(
         }
       },
       frames: () => frames,
-      state: () => ({open, shown, held: held !== null, frames, sound: soundHeard(),
-                     audio: [...audioContexts].map(c => c.state).join()}),
+      state: () => ({open, shown, held: held !== null, frames, sound: soundHeard()}),
     };
   })();
 
