@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
@@ -24,14 +26,21 @@ const QString kPractice = QStringLiteral(
 
 int g_seconds = 10;
 
+// Runs the event loop as the program does; QTest::qWait would wake every few milliseconds and count itself.
+void idleFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Lets the screen settle, then measures. With BENCH_DEBUG set, also prints the threads that used the most.
 double idlePercent() {
-    QTest::qWait(3000);
+    idleFor(3000);
     const bool detail = qEnvironmentVariableIsSet("BENCH_DEBUG");
     const QMap<QString, double> threadsBefore =
         detail ? bench::treeThreadCpuSeconds() : QMap<QString, double>();
     const double before = bench::treeCpuSeconds();
-    QTest::qWait(g_seconds * 1000);
+    idleFor(g_seconds * 1000);
     const double percent = (bench::treeCpuSeconds() - before) * 100.0 / g_seconds;
     if (detail) {
         QList<std::pair<double, QString>> used;
