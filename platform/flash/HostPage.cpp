@@ -44,11 +44,12 @@ const char kFetch[] = R"JS(
 const char kHost[] = R"JS(
 "use strict";
 (() => {
+  const childLoadsPerShell = 20;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
     mode: "none", shellUrl: null, shellReady: false,
-    movie: null, state: "empty", serial: 0, readyAt: 0, readyFrames: 0, input: true, stopped: false,
+    movie: null, state: "empty", serial: 0, childLoads: 0, readyAt: 0, readyFrames: 0, input: true, stopped: false,
   };
   let bridge = null;
   const outbox = [];
@@ -316,7 +317,8 @@ const char kHost[] = R"JS(
         }
       },
       frames: () => frames,
-      state: () => ({open, shown, held: held !== null, frames, sound: soundHeard()}),
+      state: () => ({open, shown, held: held !== null, frames, sound: soundHeard(),
+                     audio: [...audioContexts].map(c => c.state).join()}),
     };
   })();
 
@@ -344,6 +346,7 @@ const char kHost[] = R"JS(
     if (player)
       player.remove();
     player = ruffle.createPlayer();
+    st.childLoads = 0;
     player.id = "player";
     player.onFSCommand = onCommand;
     player.style.pointerEvents = st.input ? "" : "none";
@@ -390,6 +393,7 @@ const char kHost[] = R"JS(
   }
 
   function startChild() {
+    ++st.childLoads;
     try {
       player.qvLoad(st.movie.url, st.movie.token);
     } catch (e) {
@@ -438,7 +442,9 @@ const char kHost[] = R"JS(
       st.movie = {url: desc.url, token};
       st.state = "loading";
       if (desc.shell) {
-        if (st.mode === "shell" && st.shellUrl === desc.shell) {
+        // The engine keeps part of every movie loaded into a shell until the player goes: a shell that has
+        // loaded many gives way to a new one.
+        if (st.mode === "shell" && st.shellUrl === desc.shell && st.childLoads < childLoadsPerShell) {
           if (st.shellReady)
             startChild();
           return;
