@@ -40,6 +40,41 @@ template <typename T> T sumTree(const QString &root, const std::function<T(const
     return total;
 }
 
+double cpuSeconds(const QList<QByteArray> &fields) {
+    static const double tick = double(sysconf(_SC_CLK_TCK));
+    // utime and stime are fields 14 and 15 of the whole line.
+    return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick : 0.0;
+}
+
+QString processKind(const QString &pid) {
+    const QList<QByteArray> args = readProc(pid, "cmdline").split('\0');
+    for (const QByteArray &arg : args) {
+        if (arg.startsWith("--type="))
+            return QString::fromLatin1(arg.mid(7));
+    }
+    return pid == QString::number(QCoreApplication::applicationPid()) ? QStringLiteral("program")
+                                                                      : QString::fromLatin1(args.value(0));
+}
+
+void addThreads(const QString &pid, QMap<QString, double> &into) {
+    const QString kind = processKind(pid);
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile in(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = in.readAll();
+        const int open = text.indexOf('('), close = text.lastIndexOf(')');
+        const QString name = QString::fromLatin1(text.mid(open + 1, close - open - 1));
+        into[kind + QLatin1Char('/') + name] += cpuSeconds(text.mid(close + 2).split(' '));
+    }
+    for (const QString &child : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QList<QByteArray> fields = statFields(child);
+        if (fields.size() > 1 && fields.at(1) == pid.toLatin1())
+            addThreads(child, into);
+    }
+}
+
 QString self() {
     return QString::number(QCoreApplication::applicationPid());
 }
@@ -55,12 +90,13 @@ long treeRssKb() {
 }
 
 double treeCpuSeconds() {
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    return sumTree<double>(self(), [tick](const QString &pid) {
-        const QList<QByteArray> fields = statFields(pid);
-        // utime and stime are fields 14 and 15 of the whole line.
-        return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick : 0.0;
-    });
+    return sumTree<double>(self(), [](const QString &pid) { return cpuSeconds(statFields(pid)); });
+}
+
+QMap<QString, double> treeThreadCpuSeconds() {
+    QMap<QString, double> threads;
+    addThreads(self(), threads);
+    return threads;
 }
 
 } // namespace bench

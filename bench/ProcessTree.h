@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 namespace bench {
@@ -10,5 +11,8 @@ long treePssKb();
 long treeRssKb();
 // CPU time used so far (user + system), in seconds.
 double treeCpuSeconds();
+// CPU seconds so far per thread, keyed "process kind/thread name" (the web engine's processes by their
+// --type, threads of one name summed); for telling where an idle cost goes.
+QMap<QString, double> treeThreadCpuSeconds();
 
 } // namespace bench

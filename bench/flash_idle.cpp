@@ -1,18 +1,22 @@
 // What the program and its web engine cost while nobody acts: a blank page of the same engine (the floor),
 // the main menu, a question screen, and every player hidden. Each is CPU time over 10 s in % of one core.
 #include "bench/ProcessTree.h"
-#include "platform/os/ProgramFolder.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ShockwaveFlash.h"
+#include "platform/os/ProgramFolder.h"
 #include "swf/Movies.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -22,12 +26,35 @@ const QString kPractice = QStringLiteral(
 
 int g_seconds = 10;
 
-// Lets the screen settle, then measures.
+// Runs the event loop as the program does; QTest::qWait would wake every few milliseconds and count itself.
+void idleFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets the screen settle, then measures. With BENCH_DEBUG set, also prints the threads that used the most.
 double idlePercent() {
-    QTest::qWait(3000);
+    idleFor(3000);
+    const bool detail = qEnvironmentVariableIsSet("BENCH_DEBUG");
+    const QMap<QString, double> threadsBefore =
+        detail ? bench::treeThreadCpuSeconds() : QMap<QString, double>();
     const double before = bench::treeCpuSeconds();
-    QTest::qWait(g_seconds * 1000);
-    return (bench::treeCpuSeconds() - before) * 100.0 / g_seconds;
+    idleFor(g_seconds * 1000);
+    const double percent = (bench::treeCpuSeconds() - before) * 100.0 / g_seconds;
+    if (detail) {
+        QList<std::pair<double, QString>> used;
+        const QMap<QString, double> threadsAfter = bench::treeThreadCpuSeconds();
+        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+            const double share = (it.value() - threadsBefore.value(it.key())) * 100.0 / g_seconds;
+            if (share >= 0.2)
+                used.append({share, it.key()});
+        }
+        std::sort(used.begin(), used.end(), std::greater<>());
+        for (const auto &[share, name] : used)
+            std::printf("    %5.1f %%  %s\n", share, qPrintable(name));
+    }
+    return percent;
 }
 
 QString pageState(TShockwaveFlash &flash) {
@@ -96,6 +123,8 @@ int main(int argc, char **argv) {
     mainWindow.show();
     mainFlash.setMovie(qv::os::programFolder() + QStringLiteral("data\\main.swf"));
     mainFlash.Play();
+    // Measured once the movie runs: a loaded machine may take seconds to compile the engine's first frame.
+    mainFlash.GetVariable(QStringLiteral("onLineVersion"));
     report("main menu shown, question player prepared and hidden", idlePercent(), floor);
     if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
         std::printf("main %s\nquestion %s\n", qPrintable(pageState(mainFlash)),

@@ -1,7 +1,8 @@
 // Question switching on the real engine: Movie := "xxx.swf", then the next movie, until the new movie answers
 // OperationType. Printed beside the cost of a plain player.load() of the same movies in the same run, and the
-// program's resident memory (its own and its web engine processes') with the main movie and a question
-// loaded.
+// program's resident memory (its own and its web engine processes', proportional) after the first question
+// and after the switches (200 unless given).
+#include "bench/ProcessTree.h"
 #include "platform/flash/RuffleEngine.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ShockwaveFlash.h"
@@ -11,9 +12,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -42,38 +44,12 @@ Figures measure(TShockwaveFlash &flash, const QStringList &movies, int runs) {
     return {ms[ms.size() / 2], ms.back()};
 }
 
-long fieldKb(const QString &file, const QByteArray &field) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : in.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-long rssKb(const QString &pid) {
-    return fieldKb(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
-}
-// Proportional: pages shared between the engine's processes count once in the sum.
-long pssKb(const QString &pid) {
-    return fieldKb(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
-}
-
-// The process and all its descendants (the web engine's helper processes).
-long treeKb(const QString &root, long (*measure)(const QString &)) {
-    long total = measure(root);
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == root.toLatin1())
-            total += treeKb(pid, measure);
-    }
-    return total;
+// What the program holds once the engine has had a moment to collect what it dropped.
+long settledPssKb() {
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return bench::treePssKb();
 }
 
 } // namespace
@@ -81,7 +57,8 @@ long treeKb(const QString &root, long (*measure)(const QString &)) {
 int main(int argc, char **argv) {
     qv::flash::registerUrlScheme();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 200;
+    const int plainRuns = std::min(runs, 30);
 
     QTemporaryDir folder;
     qv::os::setProgramFolder(folder.path());
@@ -122,27 +99,23 @@ int main(int argc, char **argv) {
     question.setMovie(movies.first());
     question.CallFunction(kExamMode);
     const double firstMs = start.nsecsElapsed() / 1e6;
-    QTest::qWait(500);
-    const long ownKb = rssKb(QStringLiteral("self"));
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const long rssSumKb = treeKb(pid, rssKb);
-    const long pssSumKb = treeKb(pid, pssKb);
+    const long firstKb = settledPssKb();
 
     const Figures warm = measure(question, movies, runs);
+    const long afterKb = settledPssKb();
     qv::flash::RuffleEngine::setShellEnabled(false);
-    const Figures plain = measure(question, movies, runs);
+    const Figures plain = measure(question, movies, plainRuns);
     qv::flash::RuffleEngine::setShellEnabled(true);
 
     std::printf("engine start + main movie + first question: %.0f ms\n", firstMs);
     std::printf(
         "question switch, warm shell (%d runs): median %.1f ms, max %.1f ms (goal: median < 100 ms)\n", runs,
         warm.median, warm.max);
-    std::printf("question switch, plain player.load(): median %.1f ms, max %.1f ms\n", plain.median,
-                plain.max);
+    std::printf("question switch, plain player.load() (%d runs, the floor): median %.1f ms, max %.1f ms\n",
+                plainRuns, plain.median, plain.max);
     std::printf("ratio warm / plain (median): %.2f\n", warm.median / plain.median);
-    std::printf(
-        "resident memory with main movie and one question: program VmRSS %.0f MB; with the web engine's "
-        "processes: %.0f MB proportional (Pss), %.0f MB as the sum of their VmRSS (goal < 350 MB)\n",
-        ownKb / 1024.0, pssSumKb / 1024.0, rssSumKb / 1024.0);
+    std::printf("resident memory, program and web engine processes (Pss): after the first question %.0f MB, "
+                "after %d switches %.0f MB: %+.1f %% (goal within 10 %%)\n",
+                firstKb / 1024.0, runs, afterKb / 1024.0, (afterKb - firstKb) * 100.0 / firstKb);
     return 0;
 }

@@ -44,11 +44,12 @@ const char kFetch[] = R"JS(
 const char kHost[] = R"JS(
 "use strict";
 (() => {
+  const childLoadsPerShell = 20;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
     mode: "none", shellUrl: null, shellReady: false,
-    movie: null, state: "empty", serial: 0, readyAt: 0, readyFrames: 0, input: true, stopped: false,
+    movie: null, state: "empty", serial: 0, childLoads: 0, readyAt: 0, readyFrames: 0, input: true, stopped: false,
   };
   let bridge = null;
   const outbox = [];
@@ -82,10 +83,44 @@ const char kHost[] = R"JS(
   const gate = (() => {
     const nativeRequest = window.requestAnimationFrame.bind(window);
     const nativeCancel = window.cancelAnimationFrame.bind(window);
-    const sampleEveryMs = 100, stillSamples = 8, awakeAtLeastMs = 1000, lookEveryMs = 1000;
+    // A look costs a whole frame of the stage: the longer the movie has rested, the less often it looks.
+    const sampleEveryMs = 100, stillSamples = 8, awakeAtLeastMs = 1000, firstLookMs = 1000, lastLookMs = 4000;
+    const quietForMs = 1000;
     const live = new Map();
     let nextId = 1, held = null, open = true, shown = true, openedAt = performance.now();
     let lastTime = 0, lastSampleAt = 0, still = 0, previous = null, frames = 0, lookTimer = 0;
+    let lookEveryMs = firstLookMs;
+    let heardAt = -1e9, wantPlaying = true;
+    const audioContexts = new Set();
+    // The engine mixes all its sound into short buffers that it queues one after another, silent or not.
+    // A buffer with any sample in it means the movie is playing sound, so the gate keeps it running.
+    const nativeStart = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      audioContexts.add(this.context);
+      // The engine resumes its sound output on its own (a page becoming visible, a player starting).
+      if (!wantPlaying && this.context.state === "running")
+        this.context.suspend().catch(() => {});
+      const buffer = this.buffer;
+      if (buffer) {
+        for (let c = 0; c < buffer.numberOfChannels && heardAt < performance.now() - 100; ++c) {
+          const samples = buffer.getChannelData(c);
+          for (let i = 0; i < samples.length; i += 4) {
+            if (samples[i] !== 0) {
+              heardAt = performance.now();
+              break;
+            }
+          }
+        }
+      }
+      return nativeStart.apply(this, args);
+    };
+    // A look runs one frame with the sound output left off: starting the output device costs more than the frame.
+    let looking = false;
+    const nativeResume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function (...args) {
+      return looking ? Promise.resolve() : nativeResume.apply(this, args);
+    };
+    const soundHeard = () => performance.now() - heardAt < quietForMs;
     const scratch = document.createElement("canvas");
     const scratchContext = scratch.getContext("2d", {willReadFrequently: true});
 
@@ -123,7 +158,6 @@ const char kHost[] = R"JS(
     // A paused player stops its sound output too, which costs more than drawing; its play button stays hidden.
     // The engine may be the caller (a frame request, a command), and must not be re-entered: the change waits
     // until it has returned, unless the caller says it is outside.
-    let wantPlaying = true;
     function applyPlaying() {
       if (!player || !player.shadowRoot)
         return;
@@ -140,6 +174,12 @@ const char kHost[] = R"JS(
         else if (!wantPlaying && api.isPlaying)
           api.suspend();
       } catch (e) {
+      }
+      for (const context of audioContexts) {
+        if (context.state === "closed")
+          audioContexts.delete(context);
+        else if (!wantPlaying && context.state === "running")
+          context.suspend().catch(() => {});
       }
     }
     function setPlaying(playing, outsideEngine) {
@@ -173,7 +213,7 @@ const char kHost[] = R"JS(
       const current = sample();
       still = same(current, previous) ? still + 1 : 0;
       previous = current;
-      if (still >= stillSamples && now - openedAt >= awakeAtLeastMs && !busy()) {
+      if (still >= stillSamples && now - openedAt >= awakeAtLeastMs && !busy() && !soundHeard()) {
         open = false;
         setPlaying(false);
         lookLater();
@@ -188,8 +228,14 @@ const char kHost[] = R"JS(
       if (!open && shown && held) {
         const {callback} = held;
         held = null;
+        looking = true;
         setPlaying(true, true);
         run(callback, performance.now());
+        looking = false;
+        if (open) {
+          lookTimer = 0;
+          return;
+        }
         const current = sample();
         if (!same(current, previous) || busy()) {
           previous = current;
@@ -197,7 +243,8 @@ const char kHost[] = R"JS(
           wake();
           return;
         }
-        setPlaying(false);
+        setPlaying(false, true);
+        lookEveryMs = Math.min(lastLookMs, lookEveryMs * 1.5);
       }
       lookTimer = 0;
       if (!open)
@@ -205,6 +252,7 @@ const char kHost[] = R"JS(
     }
     function wake() {
       openedAt = performance.now();
+      lookEveryMs = firstLookMs;
       still = 0;
       if (!shown)
         return;
@@ -246,9 +294,15 @@ const char kHost[] = R"JS(
     for (const type of ["pointerdown", "pointerup", "pointermove", "pointerover", "pointerout", "wheel",
                         "keydown", "keyup", "focusin", "focusout", "touchstart", "resize"])
       window.addEventListener(type, wake, {capture: true, passive: true});
-    document.addEventListener("visibilitychange", wake);
+    document.addEventListener("visibilitychange", () => {
+      wake();
+      // After the engine's own handler, which plays or pauses its player as it was and resumes its sound.
+      setTimeout(() => setPlaying(wantPlaying, true), 0);
+    });
     return {
       wake,
+      // The engine plays a movie on its own once loaded; a resting or hidden page's player must not.
+      loaded: () => setTimeout(() => setPlaying(wantPlaying, true), 0),
       // A hidden control's player draws nothing; it plays again when shown.
       setShown(value) {
         shown = value;
@@ -263,7 +317,8 @@ const char kHost[] = R"JS(
         }
       },
       frames: () => frames,
-      state: () => ({open, shown, held: held !== null, frames}),
+      state: () => ({open, shown, held: held !== null, frames, sound: soundHeard(),
+                     audio: [...audioContexts].map(c => c.state).join()}),
     };
   })();
 
@@ -291,6 +346,7 @@ const char kHost[] = R"JS(
     if (player)
       player.remove();
     player = ruffle.createPlayer();
+    st.childLoads = 0;
     player.id = "player";
     player.onFSCommand = onCommand;
     player.style.pointerEvents = st.input ? "" : "none";
@@ -307,7 +363,9 @@ const char kHost[] = R"JS(
       // Ruffle offers ExternalInterface and fscommands only with networking "all"; the profile's interceptor
       // and the scheme handler keep movies to the program folder.
       allowNetworking: "all",
-      upgradeToHttps: false, warnOnUnsupportedContent: false, showSwfDownload: false, logLevel: "error",
+      upgradeToHttps: false, warnOnUnsupportedContent: false,
+      // Left to itself, the engine goes on ticking a hidden page's player from a worker.
+      backgroundExecutionMode: "none", showSwfDownload: false, logLevel: "error",
       fontSources: fonts,
       defaultFonts: {sans: families, serif: families, typewriter: families, japaneseGothic: families,
                      japaneseGothicMono: families, japaneseMincho: families},
@@ -335,6 +393,7 @@ const char kHost[] = R"JS(
   }
 
   function startChild() {
+    ++st.childLoads;
     try {
       player.qvLoad(st.movie.url, st.movie.token);
     } catch (e) {
@@ -359,7 +418,7 @@ const char kHost[] = R"JS(
       st.mode = "shell";
       st.shellUrl = desc.shell;
       st.shellReady = false;
-      player.ruffle().load(config(desc.shell)).catch(() => {});
+      player.ruffle().load(config(desc.shell)).then(gate.loaded, () => {});
     },
 
     setMovie(desc) {
@@ -383,7 +442,9 @@ const char kHost[] = R"JS(
       st.movie = {url: desc.url, token};
       st.state = "loading";
       if (desc.shell) {
-        if (st.mode === "shell" && st.shellUrl === desc.shell) {
+        // The engine keeps part of every movie loaded into a shell until the player goes: a shell that has
+        // loaded many gives way to a new one.
+        if (st.mode === "shell" && st.shellUrl === desc.shell && st.childLoads < childLoadsPerShell) {
           if (st.shellReady)
             startChild();
           return;
@@ -392,13 +453,16 @@ const char kHost[] = R"JS(
         st.mode = "shell";
         st.shellUrl = desc.shell;
         st.shellReady = false;
-        player.ruffle().load(config(desc.shell)).catch(() => settle(token, "failed"));
+        player.ruffle().load(config(desc.shell)).then(gate.loaded, () => settle(token, "failed"));
       } else {
         newPlayer();
         st.mode = "plain";
         st.shellUrl = null;
         st.shellReady = false;
-        player.ruffle().load(config(desc.url)).then(() => settle(token, "ready"), () => settle(token, "failed"));
+        player.ruffle().load(config(desc.url)).then(() => {
+          gate.loaded();
+          settle(token, "ready");
+        }, () => settle(token, "failed"));
       }
     },
 

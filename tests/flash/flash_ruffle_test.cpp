@@ -149,6 +149,15 @@ TEST_F(RuffleControl, AStillMovieRestsYetTakesClicksAndRequestsAndAHiddenOneStay
     ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 15000));
 
+    // The pointer moving over a resting movie wakes it, so that a button shows its hover state.
+    QWidget *target = m_flash->focusProxy();
+    while (target->focusProxy())
+        target = target->focusProxy();
+    QTest::mouseMove(target, QPoint(10, 10));
+    QTest::mouseMove(target, QPoint(30, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 15000));
+
     clickMovie();
     EXPECT_EQ(waitFor(QStringLiteral("completed")), QStringLiteral("done"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 15000));
@@ -160,14 +169,20 @@ TEST_F(RuffleControl, AStillMovieRestsYetTakesClicksAndRequestsAndAHiddenOneStay
     const int frames = gateOf(m_flash)[QStringLiteral("frames")].toInt();
     QTest::qWait(1500);
     EXPECT_EQ(gateOf(m_flash)[QStringLiteral("frames")].toInt(), frames);
+    // Nor does it keep mixing sound: the engine's output is suspended.
+    const QString audio = gateOf(m_flash)[QStringLiteral("audio")].toString();
+    EXPECT_FALSE(audio.contains(QStringLiteral("running"))) << audio.toStdString();
     m_window->show();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("frames")].toInt() > frames; }, 10000));
 }
 
 TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
-    const QStringList movies{QStringLiteral("data/q1.swf"), QStringLiteral("data/q2.swf"),
-                             QStringLiteral("data/big.swf"), QStringLiteral("data/q1.swf")};
+    QStringList movies{QStringLiteral("data/q1.swf"), QStringLiteral("data/q2.swf"),
+                       QStringLiteral("data/big.swf"), QStringLiteral("data/q1.swf")};
+    // Past the number of movies one shell takes before it gives way to a new one.
+    for (int i = 0; i < 22; ++i)
+        movies.append(i % 2 ? QStringLiteral("data/q1.swf") : QStringLiteral("data/q2.swf"));
     for (const QString &movie : movies) {
         m_flash->setMovie(QStringLiteral("xxx.swf"));
         m_flash->setMovie(file(movie));
