@@ -5,7 +5,9 @@
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
-TScrollBox::TScrollBox(QWidget *parent) : QWidget(parent), m_bar(new QScrollBar(Qt::Vertical, this)) {
+TScrollBox::TScrollBox(QWidget *parent) : QWidget(parent) {
+    // Made after the other members: its arrival as a child already runs event().
+    m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->hide();
     m_bar->setSingleStep(24);
     connect(m_bar, &QScrollBar::valueChanged, this, &TScrollBox::scrollTo);
@@ -69,6 +71,8 @@ void TScrollBox::ensureVisible(QWidget *child) {
 }
 
 bool TScrollBox::event(QEvent *event) {
+    if (!m_bar)
+        return QWidget::event(event);
     if (event->type() == QEvent::ChildAdded) {
         QObject *child = static_cast<QChildEvent *>(event)->child();
         if (child != m_bar && child->isWidgetType()) {

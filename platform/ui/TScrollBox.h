@@ -36,7 +36,7 @@ protected:
 private:
     void queueUpdate();
 
-    QScrollBar *m_bar;
+    QScrollBar *m_bar = nullptr;
     int m_offset = 0;
     bool m_updateQueued = false;
     bool m_moving = false;
