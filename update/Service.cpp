@@ -3,6 +3,7 @@
 #include "engine/InstallationSettings.h"
 #include "platform/Error.h"
 
+#include <QLocale>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
