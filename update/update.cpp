@@ -370,10 +370,10 @@ void TupdateForm::QueryUpdateList() {
     const double version = QLocale::c().toDouble(m_versionText.trimmed(), &isNumber);
     if (!isNumber || !std::isfinite(version))
         fail(QStringLiteral("The version %1 is no number").arg(m_versionText));
-    const double versionNo = std::round(version * 10000.0) / 10000.0;
+    m_versionNo = std::round(version * 10000.0) / 10000.0;
     const QString key = TKelv::Md5Chain(InstallationSettings::read().signingText, m_km, m_versionText);
 
-    QString markup = HTTPRIO1->service()->UpdateData(m_km, versionNo, key);
+    QString markup = HTTPRIO1->service()->UpdateData(m_km, m_versionNo, key);
     markup.replace(QStringLiteral("<downList xmlns=\"\">"), QStringLiteral("<downList>"));
     markup.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
     const XmlNode root = parseReply(markup);
@@ -420,7 +420,12 @@ void TupdateForm::ReadManifest() {
     const QByteArray signature = readSmallFile(folder + UpdateManifest::signatureName(), MaxSignatureBytes);
     auto manifest = std::make_unique<UpdateManifest>(
         qv::update::verifyManifest(json, signature, InstallationSettings::read().updateVerifyKey));
-    if (manifest->module != m_km || manifest->fromVersion != m_versionText || manifest->version != NewVersion)
+    // The version asked travels as a number, so the publisher may write it as "2.1" for "2.10".
+    bool isNumber = false;
+    const double from = QLocale::c().toDouble(manifest->fromVersion.trimmed(), &isNumber);
+    if (!isNumber || std::round(from * 10000.0) / 10000.0 != m_versionNo)
+        fail(QStringLiteral("The manifest is for another version"));
+    if (manifest->module != m_km || manifest->version != NewVersion)
         fail(QStringLiteral("The manifest is for another update"));
     if (manifest->sql != UpdateSqls)
         fail(QStringLiteral("The update's statements differ from its manifest"));

@@ -96,7 +96,8 @@ private:
 
     QLabel *m_panel0;
     QString m_km;
-    QString m_versionText;    // the version text the request was made for
+    QString m_versionText; // the version text the request was made for
+    double m_versionNo = 0;
     QStringList m_pairedUrls; // the URL of each entry of DownloadFiles, from its own item of the reply
     qint64 m_rangeEnd = 0;
     qint64 m_position = 0;

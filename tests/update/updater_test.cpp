@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "tests/support/TestBank.h"
+#include "tests/update/ServiceProcess.h"
 #include "update/Service.h"
 #include "update/UpdateManifest.h"
 #include "update/update.h"
@@ -195,7 +196,7 @@ struct Update {
     QMap<QString, QByteArray> files; // name as in the reply -> content
     QStringList sql{QStringLiteral("insert into t values(1)"), QStringLiteral("insert into t values(2)")};
     QString version = QStringLiteral("2.20");
-    QString fromVersion = QStringLiteral("2.10");
+    QString fromVersion = QStringLiteral("2.1"); // as the service writes the number it was sent
     QStringList notes{QStringLiteral("A\\r\\nB"), QStringLiteral("C")};
     QStringList extraReplyFiles; // listed in the reply, served, not in the manifest
     QStringList replySql;        // when not empty, the reply carries these instead of sql
@@ -572,6 +573,58 @@ TEST_F(UpdaterTest, CaseDuplicatesYieldOneEntryAndEachUrlKeepsItsName) {
     EXPECT_EQ(readFile(QStringLiteral("a.swf")), "a");
     EXPECT_EQ(readFile(QStringLiteral("b.swf")), "b");
 }
+
+struct ServiceCase {
+    const char *name;
+    const char *bad;
+};
+const ServiceCase serviceCases[] = {{"Good", ""},
+                                    {"BadSignature", "bad-signature"},
+                                    {"BadName", "bad-name"},
+                                    {"Drop", "drop"},
+                                    {"Endless", "endless"}};
+// The publisher's own service (tools/update-service) and this updater agree on the reply and the manifest.
+class UpdaterWithServiceTest : public UpdaterTest, public ::testing::WithParamInterface<ServiceCase> {};
+
+TEST_P(UpdaterWithServiceTest, AppliesOnlyWhatTheServiceSigned) {
+    const QString bad = QString::fromLatin1(GetParam().bad);
+    ServiceProcess service(bad.isEmpty() ? QStringList{} : QStringList{QStringLiteral("--bad"), bad});
+    writeSettings(service.publicKeyHex());
+    InstallationSettings s = InstallationSettings::readFrom(m_folder + InstallationSettings::fileName());
+    s.signingText = ServiceProcess::signingText();
+    s.writeTo(m_folder + InstallationSettings::fileName());
+    dbForm->UniConnection1.close();
+    QFile::remove(m_folder + QStringLiteral("eQuorDB.db"));
+    qv::testing::writeBank(m_folder + QStringLiteral("eQuorDB.db"), qv::testing::TestKey,
+                           QStringLiteral("create table user(km text, version text);"
+                                          "insert into user values('%1', '1.0');"
+                                          "create table chap(cName text); insert into chap values('旧');")
+                               .arg(Km));
+    m_form->HTTPRIO1->URL = service.endpoint();
+    m_form->HTTPRIO1->Namespace = ServiceProcess::ns();
+    const auto before = snapshot();
+    runUpdate();
+    qv::data::Query q(dbForm->UniConnection1);
+    const QString chapter =
+        TdbCtl::ReadFirstField(q, QStringLiteral("select cName from chap"), QStringLiteral("cName"));
+    if (bad.isEmpty()) {
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+        EXPECT_EQ(readFile(QStringLiteral("data/new.swf")), QByteArray(3000, 'n'));
+        EXPECT_EQ(bankVersion(), QStringLiteral("2.0"));
+        EXPECT_EQ(chapter, QStringLiteral("新"));
+    } else {
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+        EXPECT_EQ(bankVersion(), QStringLiteral("1.0"));
+        EXPECT_EQ(chapter, QStringLiteral("旧"));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, UpdaterWithServiceTest, ::testing::ValuesIn(serviceCases),
+                         [](const ::testing::TestParamInfo<ServiceCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(UpdaterProgress, TextIsExactAndDoesNotOverflow) {
     struct Case {
