@@ -356,7 +356,7 @@ public:
         EXPECT_EQ(rowsOfT(), QStringLiteral("0"));
         EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
         EXPECT_EQ(snapshot(), before);
-        EXPECT_FALSE(m_form->warnLabel->isVisible());
+        EXPECT_FALSE(m_form->warnLabel->isVisibleTo(m_form));
     }
 
     UpdateServer m_server;
@@ -425,6 +425,46 @@ TEST_F(UpdaterTest, CompletedRunReplacesFilesCommitsBankAndRestarts) {
     while (!QFileInfo::exists(m_folder + QStringLiteral("started.txt")) && started.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_TRUE(QFileInfo::exists(m_folder + QStringLiteral("started.txt")));
+}
+
+TEST_F(UpdaterTest, MissingLogIsNotCreatedButOpened) {
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("update.log")));
+    ASSERT_EQ(m_opened.urls.size(), 1);
+    EXPECT_EQ(m_opened.urls.first().toLocalFile(), m_folder + QStringLiteral("update.log"));
+}
+
+TEST_F(UpdaterTest, LogThatCannotBeAppendedFailsAfterTheCommittedUpdate) {
+    QDir().mkpath(m_folder + QStringLiteral("update.log"));
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    uitest::answerNextBox(qv::ui::Ok);
+    runUpdate();
+    const auto boxes = uitest::shownBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.at(0).text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(boxes.at(1).text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_EQ(readFile(QStringLiteral("x.swf")), "x");
+}
+
+TEST_F(UpdaterTest, FileThatCannotBeReplacedIsSkipped) {
+    QFile::remove(m_folder + QStringLiteral("data/main.swf"));
+    QDir().mkpath(m_folder + QStringLiteral("data/main.swf"));
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}, {QStringLiteral("data/new.swf"), "new"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("data/main.swf")).isDir());
+    EXPECT_EQ(readFile(QStringLiteral("data/new.swf")), "new");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
 }
 
 TEST_F(UpdaterTest, EditedVersionIsSentAndSigned) {
