@@ -19,7 +19,7 @@ namespace qv::update {
 namespace {
 
 [[noreturn]] void fail(const QString &why) {
-    throw qv::Error(QStringLiteral("更新清单无效：%1").arg(why));
+    throw qv::Error(QStringLiteral("The update manifest is refused: %1").arg(why));
 }
 
 using Key = std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY *)>;
@@ -37,7 +37,7 @@ bool isLowerHex(const QByteArray &text, int length) {
 QString requireString(const QJsonObject &object, const char *key) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isString())
-        fail(QStringLiteral("字段 %1 缺失").arg(QLatin1String(key)));
+        fail(QStringLiteral("it lacks the text %1").arg(QLatin1String(key)));
     return value.toString();
 }
 
@@ -65,10 +65,10 @@ UpdateManifest UpdateManifest::parse(const QByteArray &json) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        fail(QStringLiteral("不是 JSON 对象"));
+        fail(QStringLiteral("it is no JSON object"));
     const QJsonObject root = document.object();
     if (root.value(QStringLiteral("format")).toInt(-1) != Format)
-        fail(QStringLiteral("格式版本不符"));
+        fail(QStringLiteral("its format is not 1"));
     UpdateManifest manifest;
     manifest.module = requireString(root, "module");
     manifest.fromVersion = requireString(root, "fromVersion");
@@ -76,10 +76,10 @@ UpdateManifest UpdateManifest::parse(const QByteArray &json) {
     const QJsonValue sqlValue = root.value(QStringLiteral("sql"));
     const QJsonValue filesValue = root.value(QStringLiteral("files"));
     if (!sqlValue.isArray() || !filesValue.isArray())
-        fail(QStringLiteral("sql 或 files 不是数组"));
+        fail(QStringLiteral("sql or files is no list"));
     for (const QJsonValue &statement : sqlValue.toArray()) {
         if (!statement.isString())
-            fail(QStringLiteral("语句不是文本"));
+            fail(QStringLiteral("a statement is no text"));
         manifest.sql.append(statement.toString());
     }
     for (const QJsonValue &item : filesValue.toArray()) {
@@ -91,13 +91,13 @@ UpdateManifest UpdateManifest::parse(const QByteArray &json) {
         // Sizes beyond 2^53 cannot be told apart in JSON numbers; no update file comes near that.
         if (!size.isDouble() || sizeValue < 0 || sizeValue > 9007199254740992.0 ||
             sizeValue != static_cast<double>(static_cast<qint64>(sizeValue)))
-            fail(QStringLiteral("文件 %1 的大小无效").arg(file.name));
+            fail(QStringLiteral("the size of %1 is invalid").arg(file.name));
         file.size = static_cast<qint64>(sizeValue);
         file.sha256 = requireString(object, "sha256").toLatin1();
         if (!isLowerHex(file.sha256, 64))
-            fail(QStringLiteral("文件 %1 的 sha256 无效").arg(file.name));
+            fail(QStringLiteral("the sha256 of %1 is invalid").arg(file.name));
         if (manifest.file(file.name))
-            fail(QStringLiteral("文件 %1 重复").arg(file.name));
+            fail(QStringLiteral("%1 is listed twice").arg(file.name));
         manifest.files.append(file);
     }
     return manifest;
@@ -134,33 +134,33 @@ UpdateManifest verifyManifest(const QByteArray &json, const QByteArray &signatur
                               const QString &publicKeyHex) {
     const QByteArray hex = publicKeyHex.trimmed().toLatin1().toLower();
     if (!isLowerHex(hex, 64))
-        fail(QStringLiteral("验证公钥无效"));
+        fail(QStringLiteral("the verification key is no Ed25519 public key"));
     const QByteArray raw = QByteArray::fromHex(hex);
     Key key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                         reinterpret_cast<const unsigned char *>(raw.constData()),
                                         static_cast<size_t>(raw.size())),
             &EVP_PKEY_free);
     if (!key)
-        fail(QStringLiteral("验证公钥无效"));
+        fail(QStringLiteral("the verification key is no Ed25519 public key"));
     if (signature.size() != 64)
-        fail(QStringLiteral("签名长度不符"));
+        fail(QStringLiteral("the signature is not 64 bytes"));
     MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
                          static_cast<size_t>(signature.size()),
                          reinterpret_cast<const unsigned char *>(json.constData()),
                          static_cast<size_t>(json.size())) != 1)
-        fail(QStringLiteral("签名不符"));
+        fail(QStringLiteral("the signature does not match"));
     return UpdateManifest::parse(json);
 }
 
 QByteArray fileSha256(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw qv::Error(QStringLiteral("无法读取文件 %1").arg(path));
+        throw qv::Error(QStringLiteral("%1 cannot be read").arg(path));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
-        throw qv::Error(QStringLiteral("无法读取文件 %1").arg(path));
+        throw qv::Error(QStringLiteral("%1 cannot be read").arg(path));
     return hash.result().toHex();
 }
 
