@@ -169,9 +169,6 @@ void TCtl::UpdateNo() {
     UpdateOfferAnswered = true;
 }
 
-// The web service's binding comes with the online update; until then there is nothing to ask.
-void TCtl::CheckOnlineVersion() {}
-
 void TCtl::OpenSettings() {
     Tview::ShowSettings();
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake make g++ pkg-config clang-format
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-  libsqlcipher-dev zlib1g-dev libssl-dev
+  libsqlcipher-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
   fonts-droid-fallback fonts-wqy-microhei
   xvfb imagemagick

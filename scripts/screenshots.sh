@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes screenshots of every practice layout into one folder: banks of class 1 and 2, each framed, compact
-# and full screen, and the full-screen picker holding more than 50 questions (first and last page). Each runs the real program with
+# and full screen, and the full-screen picker holding more than 50 questions (first and last page); then the
+# updater window before, during and after a download. Each layout runs the real program with
 # the real engine on a sample installation, on a virtual display of the size that gives the layout.
 # Usage: scripts/screenshots.sh [output folder]   (build folder: $QUORVANE_BUILD_DIR, default build)
 set -euo pipefail
@@ -52,5 +53,11 @@ for shot in "${shots[@]}"; do
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
 done
+# The updater window before, during and after a download.
+cmake --build "$build" -j"$jobs" --target updater_shots
+if ! QT_QPA_PLATFORM=offscreen "$build/tests/update/updater_shots" "$out"; then
+  echo "screenshot of the updater failed" >&2
+  failed=1
+fi
 echo "screenshots in $out"
 exit "$failed"

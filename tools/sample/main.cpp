@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 
 namespace {
@@ -31,8 +34,9 @@ void makeFolder(const QString &path) {
 }
 
 struct Options {
-    QString folder;     // absolute, ending with "/"
-    QString signingKey; // the update signing key, kept outside the program folder
+    QString folder;        // absolute, ending with "/"
+    QString signingKey;    // the update signing key, kept outside the program folder
+    QString updateContent; // the sample update service's folder, outside the program folder; empty: none
     int resolutionClass = 1;
     bool force = false;
 };
@@ -53,7 +57,13 @@ Options parse(const QStringList &arguments) {
         QStringLiteral("file"));
     parser.addOption(classOption);
     parser.addOption(forceOption);
+    const QCommandLineOption updateOption(
+        QStringLiteral("update-content"),
+        QStringLiteral(
+            "Where to write the sample update that the update service offers (a newer bank version)."),
+        QStringLiteral("folder"));
     parser.addOption(keyOption);
+    parser.addOption(updateOption);
     parser.addPositionalArgument(QStringLiteral("program-folder"), QStringLiteral("The folder to fill."));
     const QString usage = QStringLiteral("usage: quorvane-sample [--class 1|2] [--force] <program-folder>");
     if (!parser.parse(arguments))
@@ -71,8 +81,11 @@ Options parse(const QStringList &arguments) {
     options.folder = folder + QLatin1Char('/');
     options.signingKey = parser.isSet(keyOption) ? QFileInfo(parser.value(keyOption)).absoluteFilePath()
                                                  : folder + QStringLiteral(".update-signing.key");
-    if (options.signingKey.startsWith(options.folder))
-        fail(QStringLiteral("The signing key must not be kept inside the program folder"));
+    if (parser.isSet(updateOption))
+        options.updateContent = QDir::cleanPath(QFileInfo(parser.value(updateOption)).absoluteFilePath());
+    if (options.signingKey.startsWith(options.folder) || options.updateContent.startsWith(options.folder))
+        fail(QStringLiteral(
+            "The signing key and the update content must not be kept inside the program folder"));
     return options;
 }
 
@@ -109,6 +122,32 @@ void refuseToOverwrite(const Options &options) {
         fail(QStringLiteral("%1 already exists; give --force to replace it").arg(bankPathOf(options)));
 }
 
+// The update the sample service offers: one bank version newer than the sample's, a renamed chapter and a
+// new notice file.
+void writeUpdateContent(const Options &options, const SampleContent &content) {
+    const QString root = options.updateContent;
+    makeFolder(root + QStringLiteral("/files/data"));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            fail(QStringLiteral("Unable to write %1").arg(path));
+    };
+    const QString newer = QString::number(content.version.toDouble() + 1.0, 'f', 1);
+    const QJsonObject update{
+        {QStringLiteral("module"), content.km},
+        {QStringLiteral("version"), newer},
+        {QStringLiteral("fromVersions"), QJsonArray{content.version}},
+        {QStringLiteral("sql"),
+         QJsonArray{QStringLiteral("update chap set cName = cName || '（新）' where CID = 1")}},
+        // "\\r\\n" in a note stands for a line break.
+        {QStringLiteral("notes"), QJsonArray{newer + QStringLiteral("版：第一章的名称更新。"),
+                                             QStringLiteral("附带更新说明文件\\r\\ndata/notice.txt")}}};
+    const QByteArray json = QJsonDocument(update).toJson();
+    write(root + QStringLiteral("/update.json"), json);
+    write(root + QStringLiteral("/files/data/notice.txt"),
+          QStringLiteral("题库已更新到 %1 版。\n").arg(newer).toUtf8());
+}
+
 void run(const Options &options) {
     makeFolder(options.folder);
     const QString bankPath = bankPathOf(options);
@@ -131,6 +170,8 @@ void run(const Options &options) {
 
     const SampleContent content = SampleContent::make();
     writeMedia(options.folder + QStringLiteral("data/"), options, content);
+    if (!options.updateContent.isEmpty())
+        writeUpdateContent(options, content);
 
     // The new bank is made aside and moved over the old one last, so a failure leaves the old one whole.
     const QString staging = bankPath + QStringLiteral(".new");

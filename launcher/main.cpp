@@ -1,0 +1,5 @@
+#include "launcher/Unit1.h"
+
+int main(int argc, char **argv) {
+    return LauncherMain(argc, argv);
+}

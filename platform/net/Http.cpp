@@ -1,0 +1,208 @@
+#include "platform/net/Http.h"
+
+#include "platform/Error.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace qv::net {
+
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw qv::Error(QStringLiteral("The HTTP library cannot start"));
+    });
+}
+
+using Easy = std::unique_ptr<CURL, void (*)(CURL *)>;
+using Slist = std::unique_ptr<curl_slist, void (*)(curl_slist *)>;
+
+void check(CURLcode code, const char *what) {
+    if (code != CURLE_OK)
+        throw qv::Error(QStringLiteral("HTTP setup failed (%1): %2")
+                            .arg(QString::fromLatin1(what), QString::fromUtf8(curl_easy_strerror(code))));
+}
+
+Easy makeEasy(const QString &url, const Limits &limits, char *errorBuffer) {
+    globalInit();
+    Easy easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy)
+        throw qv::Error(QStringLiteral("The HTTP library cannot make a request"));
+    CURL *c = easy.get();
+    const QByteArray u = url.toUtf8();
+    check(curl_easy_setopt(c, CURLOPT_URL, u.constData()), "url");
+    check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer), "error buffer");
+    check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"), "protocols");
+    check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L), "redirects");
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "peer check");
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "host check");
+    check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "signals");
+    check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs)),
+          "connect time-out");
+    check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs)), "time-out");
+    if (limits.lowSpeedBytes > 0 && limits.lowSpeedSeconds > 0) {
+        check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes)),
+              "low speed");
+        check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds)),
+              "low speed time");
+    }
+    return easy;
+}
+
+[[noreturn]] void failTransfer(const QString &url, CURLcode code, const char *errorBuffer) {
+    const QString detail =
+        errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+    throw qv::Error(QStringLiteral("HTTP request to %1 failed: %2").arg(url, detail));
+}
+
+size_t appendBody(char *data, size_t size, size_t count, void *user) {
+    static_cast<QByteArray *>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+struct DownloadState {
+    QFile *file = nullptr;
+    const Progress *progress = nullptr;
+    CURL *easy = nullptr;
+    qint64 maxBytes = 0;
+    qint64 written = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    bool cancelled = false;
+};
+
+qint64 announcedSize(CURL *easy) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return 0;
+    return static_cast<qint64>(length);
+}
+
+size_t writeFile(char *data, size_t size, size_t count, void *user) {
+    auto *state = static_cast<DownloadState *>(user);
+    const qint64 n = static_cast<qint64>(size * count);
+    long status = 0;
+    curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400)
+        return size * count; // an error page is read and dropped; the status raises afterwards
+    const qint64 announced = announcedSize(state->easy);
+    if ((announced > 0 && state->written + n > announced) ||
+        (state->maxBytes > 0 && state->written + n > state->maxBytes)) {
+        state->tooLarge = true;
+        return 0;
+    }
+    if (state->file->write(data, n) != n) {
+        state->writeFailed = true;
+        return 0;
+    }
+    state->written += n;
+    return size * count;
+}
+
+int reportProgress(void *user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
+    auto *state = static_cast<DownloadState *>(user);
+    if (*state->progress &&
+        !(*state->progress)(static_cast<qint64>(received), static_cast<qint64>(expected))) {
+        state->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+Response post(const QString &url, const Headers &headers, const QByteArray &body, const Limits &limits) {
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Easy easy = makeEasy(url, limits, errorBuffer);
+    CURL *c = easy.get();
+    Slist list(nullptr, &curl_slist_free_all);
+    // libcurl would add "Expect: 100-continue" to larger bodies; the service expects the plain exchange.
+    Headers all = headers;
+    all.append({QByteArrayLiteral("Expect"), QByteArray()});
+    for (const auto &[name, value] : all) {
+        const QByteArray line = value.isEmpty() ? name + ':' : name + ": " + value;
+        curl_slist *next = curl_slist_append(list.get(), line.constData());
+        if (!next)
+            throw qv::Error(QStringLiteral("Out of memory building an HTTP request"));
+        list.release();
+        list.reset(next);
+    }
+    Response response;
+    check(curl_easy_setopt(c, CURLOPT_POST, 1L), "post");
+    check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData()), "body");
+    check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())),
+          "body size");
+    check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get()), "headers");
+    check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody), "reader");
+    check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body), "reader data");
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK)
+        failTransfer(url, code, errorBuffer);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    const char *type = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        response.contentType = QByteArray(type);
+    return response;
+}
+
+qint64 download(const QString &url, const QString &path, const Progress &progress, const Limits &limits,
+                qint64 maxBytes) {
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Easy easy = makeEasy(url, limits, errorBuffer);
+    CURL *c = easy.get();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw qv::Error(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    DownloadState state;
+    state.file = &file;
+    state.progress = &progress;
+    state.easy = c;
+    state.maxBytes = maxBytes;
+    check(curl_easy_setopt(c, CURLOPT_HTTPGET, 1L), "get");
+    check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeFile), "writer");
+    check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &state), "writer data");
+    check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L), "progress");
+    check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &reportProgress), "progress function");
+    check(curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state), "progress data");
+    if (maxBytes > 0)
+        check(curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes)),
+              "size limit");
+    const CURLcode code = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const qint64 announced = announcedSize(c);
+    const bool flushed = file.flush();
+    file.close();
+
+    const auto fail = [&](const QString &text) {
+        QFile::remove(path);
+        throw qv::Error(text);
+    };
+    if (state.cancelled)
+        fail(QStringLiteral("The download of %1 was cancelled").arg(url));
+    if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        fail(QStringLiteral("The download of %1 is larger than announced").arg(url));
+    if (state.writeFailed || !flushed)
+        fail(QStringLiteral("%1 cannot be written").arg(path));
+    if (code != CURLE_OK) {
+        QFile::remove(path);
+        failTransfer(url, code, errorBuffer);
+    }
+    if (status >= 400 || status < 200)
+        fail(QStringLiteral("The download of %1 failed with HTTP status %2").arg(url).arg(status));
+    if (announced > 0 && state.written != announced)
+        fail(QStringLiteral("The download of %1 ended after %2 of %3 bytes")
+                 .arg(url)
+                 .arg(state.written)
+                 .arg(announced));
+    return state.written;
+}
+
+} // namespace qv::net

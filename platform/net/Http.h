@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+namespace qv::net {
+
+// Limits of one request. A SOAP call is short: its whole exchange is bounded. A download may be large, so
+// instead of a total bound it fails when the transfer stalls below lowSpeedBytes per second for
+// lowSpeedSeconds.
+struct Limits {
+    int connectTimeoutMs = 10000;
+    int totalTimeoutMs = 30000; // 0: no total bound
+    int lowSpeedBytes = 0;      // 0: no stall check
+    int lowSpeedSeconds = 0;
+
+    // A download: connect within 10 s, then any length, but never stalled below 1 byte/s for 30 s.
+    static Limits forDownload() { return Limits{10000, 0, 1, 30}; }
+};
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct Response {
+    long status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// Reported while a download runs: bytes so far and the size the server announced (0 when it announced none).
+// Returning false cancels the download.
+using Progress = std::function<bool(qint64 received, qint64 expected)>;
+
+// POST with the given headers and body. Only http and https are spoken; HTTPS certificates and host names are
+// validated; redirects are not followed. Raises qv::Error when no HTTP answer arrives (connection, time-out,
+// certificate); an HTTP error status is returned, not raised, so the caller can read a SOAP fault in its
+// body.
+Response post(const QString &url, const Headers &headers, const QByteArray &body, const Limits &limits = {});
+
+// GET into the file at path (created or emptied). Raises qv::Error on a connection failure, a time-out, an
+// HTTP error status, a body larger than the announced size or than maxBytes (when > 0), a write failure or a
+// cancellation; the partial file is removed then. Returns the bytes written.
+qint64 download(const QString &url, const QString &path, const Progress &progress, const Limits &limits,
+                qint64 maxBytes = 0);
+
+} // namespace qv::net

@@ -1,0 +1,719 @@
+#include "engine/InstallationSettings.h"
+#include "engine/Kelv.h"
+#include "engine/dbModel.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "tests/support/TestBank.h"
+#include "tests/update/ServiceProcess.h"
+#include "update/Service.h"
+#include "update/UpdateManifest.h"
+#include "update/update.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace uitest = qv::ui::testing;
+
+namespace {
+
+const QString SigningText = QStringLiteral("ABCDEFGHIJKLMNOPQ");
+const QString Km = QStringLiteral("中文Excel 2003");
+
+struct KeyPair {
+    QByteArray pem;
+    QString publicHex;
+};
+
+KeyPair makeKey() {
+    EVP_PKEY *key = nullptr;
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &key);
+    EVP_PKEY_CTX_free(ctx);
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    KeyPair pair{QByteArray(data, static_cast<int>(length)), {}};
+    unsigned char raw[32];
+    size_t rawLength = sizeof raw;
+    EVP_PKEY_get_raw_public_key(key, raw, &rawLength);
+    pair.publicHex = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(raw), 32).toHex());
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return pair;
+}
+
+QString xmlEscape(const QString &text) {
+    return QString(text).toHtmlEscaped();
+}
+
+// How the test service answers a file.
+enum class Serve { Normal, DropMidFile, Slow };
+
+// The update service and its file host on 127.0.0.1, answering from what the test put in it.
+class UpdateServer {
+public:
+    UpdateServer() {
+        m_server.Post("/Service.asmx", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string action = req.get_header_value("SOAPAction");
+            std::lock_guard lock(m_mutex);
+            m_soapBodies.append(QString::fromStdString(req.body));
+            if (m_soapStatus != 200) {
+                res.status = m_soapStatus;
+                res.set_content("down", "text/plain");
+                return;
+            }
+            const bool version = action.find("NewGetVersionNO") != std::string::npos;
+            const QString op = version ? QStringLiteral("NewGetVersionNO") : QStringLiteral("UpdateData");
+            const QString result = version ? QStringLiteral("3.0|x") : xmlEscape(m_reply);
+            const QString envelope =
+                QStringLiteral(
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                    "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><%1Response "
+                    "xmlns=\"http://tempuri.org/\"><%1Result>%2</%1Result></%1Response></soap:Body>"
+                    "</soap:Envelope>")
+                    .arg(op, result);
+            res.set_content(envelope.toStdString(), "text/xml; charset=utf-8");
+        });
+        m_server.Get(R"(/files/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+            const QString name = QString::fromStdString(req.matches[1]);
+            std::lock_guard lock(m_mutex);
+            m_gets.append(name);
+            if (!m_files.contains(name)) {
+                res.status = 404;
+                return;
+            }
+            const std::string body = m_files.value(name).toStdString();
+            const Serve how = m_serve.value(name, Serve::Normal);
+            if (how == Serve::Normal) {
+                res.set_content(body, "application/octet-stream");
+            } else if (how == Serve::DropMidFile) {
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [body](size_t offset, size_t, httplib::DataSink &sink) {
+                                             if (offset >= body.size() / 2)
+                                                 return false;
+                                             sink.write(body.data(), body.size() / 2);
+                                             return true;
+                                         });
+            } else {
+                res.set_chunked_content_provider(
+                    "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                        if (m_stopping || offset > 10000)
+                            return false;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        sink.write("x", 1);
+                        return true;
+                    });
+            }
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~UpdateServer() {
+        m_stopping = true;
+        m_server.stop();
+        m_thread.join();
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString fileUrl(const QString &name) const { return base() + QStringLiteral("/files/") + name; }
+
+    void setReply(const QString &reply) {
+        std::lock_guard lock(m_mutex);
+        m_reply = reply;
+    }
+    void setFile(const QString &name, const QByteArray &content, Serve how = Serve::Normal) {
+        std::lock_guard lock(m_mutex);
+        m_files.insert(name, content);
+        m_serve.insert(name, how);
+    }
+    void removeFile(const QString &name) {
+        std::lock_guard lock(m_mutex);
+        m_files.remove(name);
+    }
+    void setSoapStatus(int status) {
+        std::lock_guard lock(m_mutex);
+        m_soapStatus = status;
+    }
+    QStringList gets() {
+        std::lock_guard lock(m_mutex);
+        return m_gets;
+    }
+    QStringList soapBodies() {
+        std::lock_guard lock(m_mutex);
+        return m_soapBodies;
+    }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_mutex;
+    QString m_reply;
+    QMap<QString, QByteArray> m_files;
+    QMap<QString, Serve> m_serve;
+    QStringList m_gets;
+    QStringList m_soapBodies;
+    int m_soapStatus = 200;
+};
+
+// Stands in for the desktop: records what it was asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+// One update as the publisher makes it: files, statements, version and notes, and its signed manifest.
+struct Update {
+    QMap<QString, QByteArray> files; // name as in the reply -> content
+    QStringList sql{QStringLiteral("insert into t values(1)"), QStringLiteral("insert into t values(2)")};
+    QString version = QStringLiteral("2.20");
+    QString fromVersion = QStringLiteral("2.1"); // as the service writes the number it was sent
+    QStringList notes{QStringLiteral("A\\r\\nB"), QStringLiteral("C")};
+    QStringList extraReplyFiles; // listed in the reply, served, not in the manifest
+    QStringList replySql;        // when not empty, the reply carries these instead of sql
+    bool withManifest = true;
+    QString manifestVersion; // when not empty, the manifest names this version
+    QByteArray signingPem;   // when not empty, another key signs
+    bool corruptSignature = false;
+
+    qv::update::UpdateManifest manifest() const {
+        qv::update::UpdateManifest m;
+        m.module = Km;
+        m.fromVersion = fromVersion;
+        m.version = manifestVersion.isEmpty() ? version : manifestVersion;
+        m.sql = sql;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            m.files.append({it.key(), it.value().size(),
+                            QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256).toHex()});
+        return m;
+    }
+};
+
+class UpdaterTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.path() + QLatin1Char('/');
+        TKelv::SetProgramFolder(m_folder);
+        m_key = makeKey();
+        writeSettings(m_key.publicHex);
+        qv::testing::writeBank(m_folder + QStringLiteral("eQuorDB.db"), qv::testing::TestKey,
+                               QStringLiteral("create table user(km text, version text);"
+                                              "insert into user values('%1', '2.10');"
+                                              "create table t(x integer);")
+                                   .arg(Km));
+        writeFile(QStringLiteral("data/main.swf"), "old main");
+        writeFile(QStringLiteral("keep.txt"), "untouched");
+        dbForm = new TdbForm;
+        dbForm->FormCreate();
+        m_form = new TupdateForm;
+        m_form->FormCreate();
+        UpdateNotes.clear();
+        m_form->HTTPRIO1->URL = m_server.base() + QStringLiteral("/Service.asmx");
+        m_form->HTTPRIO1->Namespace = QStringLiteral("http://tempuri.org/");
+        TupdateForm::DownloadLimits = qv::net::Limits{3000, 0, 1, 3};
+        TupdateForm::EndProgram = [this] { ++m_ended; };
+        TupdateForm::KillProcesses = [this](const QString &name) { m_killed.append(name); };
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
+        uitest::reset();
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        delete m_form;
+        delete dbForm;
+        dbForm = nullptr;
+        TKelv::SetProgramFolder(QString());
+    }
+
+    void writeSettings(const QString &verifyKey) {
+        InstallationSettings s;
+        s.bankKey = qv::testing::TestKey;
+        s.appTitle = QStringLiteral("Quorvane");
+        s.flashDownloadPage = QStringLiteral("http://example.invalid/");
+        s.updateHost = m_server.base();
+        s.updateNamespace = QStringLiteral("http://tempuri.org/");
+        s.signingText = SigningText;
+        s.updateVerifyKey = verifyKey;
+        s.writeTo(m_folder + InstallationSettings::fileName());
+    }
+
+    void writeFile(const QString &name, const QByteArray &content) {
+        const QString path = m_folder + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray readFile(const QString &name) const {
+        QFile f(m_folder + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Every file of the program folder but the bank, with its content.
+    QMap<QString, QByteArray> snapshot() const {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(m_folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = QDir(m_folder).relativeFilePath(path);
+            if (!name.startsWith(QStringLiteral("eQuorDB.db")))
+                files.insert(name, readFile(name));
+        }
+        return files;
+    }
+
+    QString bankVersion() {
+        qv::data::Query q(dbForm->UniConnection1);
+        return TdbCtl::ReadFirstField(q, QStringLiteral("select version from user"),
+                                      QStringLiteral("version"));
+    }
+    QString rowsOfT() {
+        qv::data::Query q(dbForm->UniConnection1);
+        return TdbCtl::ReadFirstField(q, QStringLiteral("select count(*) as n from t"), QStringLiteral("n"));
+    }
+
+    // Puts the update on the server: its files, the signed manifest and the reply that lists them.
+    void publish(const Update &u) {
+        QString files;
+        const auto item = [&](const QString &name) {
+            files +=
+                QStringLiteral("<file name=\"%1\">%2</file>")
+                    .arg(xmlEscape(name),
+                         xmlEscape(m_server.fileUrl(QString::fromLatin1(QUrl::toPercentEncoding(name)))));
+        };
+        for (auto it = u.files.cbegin(); it != u.files.cend(); ++it) {
+            m_server.setFile(it.key(), it.value());
+            item(it.key());
+        }
+        for (const QString &name : u.extraReplyFiles) {
+            m_server.setFile(name, "extra");
+            item(name);
+        }
+        if (u.withManifest) {
+            const QByteArray json = u.manifest().toJson();
+            QByteArray sig =
+                qv::update::signManifest(json, u.signingPem.isEmpty() ? m_key.pem : u.signingPem);
+            if (u.corruptSignature)
+                sig[3] = static_cast<char>(sig[3] ^ 1);
+            m_server.setFile(qv::update::UpdateManifest::jsonName(), json);
+            m_server.setFile(qv::update::UpdateManifest::signatureName(), sig);
+            item(qv::update::UpdateManifest::jsonName());
+            item(qv::update::UpdateManifest::signatureName());
+        }
+        QString sql;
+        for (const QString &s : (u.replySql.isEmpty() ? u.sql : u.replySql))
+            sql += QStringLiteral("<sql>%1</sql>").arg(xmlEscape(s));
+        QString notes;
+        for (const QString &n : u.notes)
+            notes += QStringLiteral("<note>%1</note>").arg(xmlEscape(n));
+        m_server.setReply(QStringLiteral("<downList xmlns=\"\"><files>%1</files><sqls>%2</sqls><v "
+                                         "name=\"%3\"/><notes>%4</notes></downList>")
+                              .arg(files, sql, xmlEscape(u.version), notes));
+    }
+
+    // Clicks "立即更新" and answers the box the run ends with.
+    void runUpdate() {
+        uitest::answerNextBox(qv::ui::Ok);
+        m_form->Button1->click();
+        uitest::waitForAnswers(2000);
+    }
+
+    void expectFailedRun(const QMap<QString, QByteArray> &before) {
+        ASSERT_FALSE(uitest::shownBoxes().isEmpty());
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+        EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("错误提示"));
+        EXPECT_EQ(m_ended, 1);
+        EXPECT_EQ(bankVersion(), QStringLiteral("2.10"));
+        EXPECT_EQ(rowsOfT(), QStringLiteral("0"));
+        EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(m_form->warnLabel->isVisibleTo(m_form));
+    }
+
+    UpdateServer m_server;
+    QTemporaryDir m_dir;
+    QString m_folder;
+    KeyPair m_key;
+    TupdateForm *m_form = nullptr;
+    int m_ended = 0;
+    QStringList m_killed;
+    UrlRecorder m_opened;
+};
+
+TEST_F(UpdaterTest, CompletedRunReplacesFilesCommitsBankAndRestarts) {
+    writeFile(QStringLiteral("update.log"), "earlier\r\n");
+    writeFile(QStringLiteral("start"), "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");
+    QFile::setPermissions(m_folder + QStringLiteral("start"),
+                          QFile::permissions(m_folder + QStringLiteral("start")) | QFileDevice::ExeOwner);
+    // A running executable of the program folder is among the replaced files.
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), m_folder + QStringLiteral("runner")));
+    QProcess runner;
+    runner.start(m_folder + QStringLiteral("runner"), {QStringLiteral("30")});
+    ASSERT_TRUE(runner.waitForStarted());
+
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"},
+               {QStringLiteral("data/img/x.jpg"), "picture"},
+               {QStringLiteral("runner"), "#!/bin/sh\necho new\n"}};
+    publish(u);
+    runUpdate();
+
+    ASSERT_FALSE(uitest::shownBoxes().isEmpty());
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("温馨提示"));
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Information);
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(m_killed, QStringList{QStringLiteral("quorvane.exe")});
+
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(readFile(QStringLiteral("data/img/x.jpg")), "picture");
+    EXPECT_EQ(readFile(QStringLiteral("runner")), "#!/bin/sh\necho new\n");
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("runner")).isExecutable());
+    EXPECT_EQ(runner.state(), QProcess::Running);
+    runner.kill();
+    runner.waitForFinished();
+    EXPECT_EQ(readFile(QStringLiteral("keep.txt")), "untouched");
+    EXPECT_FALSE(QFileInfo::exists(m_folder + qv::update::UpdateManifest::jsonName()));
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
+    EXPECT_EQ(readFile(QStringLiteral("update.log")), QByteArray("earlier\r\n\r\nA\r\nB\r\nC\r\n"));
+    ASSERT_EQ(m_opened.urls.size(), 1);
+    EXPECT_EQ(m_opened.urls.first().toLocalFile(), m_folder + QStringLiteral("update.log"));
+    EXPECT_TRUE(m_form->StatusText().endsWith(QStringLiteral("约100%")))
+        << m_form->StatusText().toStdString();
+    EXPECT_FALSE(m_form->Button1->isEnabled());
+
+    // The request: the version read as a number, the key chained from the signing text.
+    const QStringList bodies = m_server.soapBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies.at(1).contains(QStringLiteral(">2.1<")));
+    EXPECT_TRUE(bodies.at(1).contains(TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.10"))));
+
+    QElapsedTimer started;
+    started.start();
+    while (!QFileInfo::exists(m_folder + QStringLiteral("started.txt")) && started.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(m_folder + QStringLiteral("started.txt")));
+}
+
+TEST_F(UpdaterTest, MissingLogIsNotCreatedButOpened) {
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("update.log")));
+    ASSERT_EQ(m_opened.urls.size(), 1);
+    EXPECT_EQ(m_opened.urls.first().toLocalFile(), m_folder + QStringLiteral("update.log"));
+}
+
+TEST_F(UpdaterTest, LogThatCannotBeAppendedFailsAfterTheCommittedUpdate) {
+    QDir().mkpath(m_folder + QStringLiteral("update.log"));
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    uitest::answerNextBox(qv::ui::Ok);
+    runUpdate();
+    const auto boxes = uitest::shownBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.at(0).text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(boxes.at(1).text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_EQ(readFile(QStringLiteral("x.swf")), "x");
+}
+
+TEST_F(UpdaterTest, FileThatCannotBeReplacedIsSkipped) {
+    QFile::remove(m_folder + QStringLiteral("data/main.swf"));
+    QDir().mkpath(m_folder + QStringLiteral("data/main.swf"));
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}, {QStringLiteral("data/new.swf"), "new"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("data/main.swf")).isDir());
+    EXPECT_EQ(readFile(QStringLiteral("data/new.swf")), "new");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+}
+
+TEST_F(UpdaterTest, EditedVersionIsSentAndSigned) {
+    Update u;
+    u.fromVersion = QStringLiteral("2.5");
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    m_form->Edit1->setText(QStringLiteral("2.5"));
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("x.swf")), "x");
+    const QStringList bodies = m_server.soapBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies.at(1).contains(QStringLiteral(">2.5<")));
+    EXPECT_TRUE(bodies.at(1).contains(TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.5"))));
+}
+
+TEST_F(UpdaterTest, UnreachableServiceStartsNoRun) {
+    m_server.setSoapStatus(500);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("网络异常，无法连接升级服务器"));
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+    EXPECT_EQ(m_ended, 0);
+    EXPECT_TRUE(m_server.gets().isEmpty());
+    EXPECT_FALSE(m_form->warnLabel->isVisibleTo(m_form));
+}
+
+TEST_F(UpdaterTest, ClosingTheWindowDuringADownloadFailsTheRun) {
+    Update u;
+    u.files = {{QStringLiteral("data/big.bin"), QByteArray(5000, 'x')}};
+    publish(u);
+    m_server.setFile(QStringLiteral("data/big.bin"), QByteArray(5000, 'x'), Serve::Slow);
+    const auto before = snapshot();
+    m_form->show();
+    QTimer::singleShot(600, m_form, [this] { m_form->close(); });
+    QElapsedTimer timer;
+    timer.start();
+    runUpdate();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(m_form->isVisible());
+    expectFailedRun(before);
+}
+
+struct FailureCase {
+    const char *name;
+    std::function<void(Update &)> edit;
+    std::function<void(UpdaterTest &)> afterPublish;
+};
+
+class UpdaterFailureTest : public UpdaterTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UpdaterFailureTest, LeavesBankAndProgramFolderUntouched) {
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}, {QStringLiteral("data/new.swf"), "new"}};
+    if (GetParam().edit)
+        GetParam().edit(u);
+    publish(u);
+    if (GetParam().afterPublish)
+        GetParam().afterPublish(*this);
+    const auto before = snapshot();
+    runUpdate();
+    expectFailedRun(before);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/../evil.txt")));
+}
+
+const FailureCase failureCases[] = {
+    {"ManifestMissing", [](Update &u) { u.withManifest = false; }, {}},
+    {"BadSignature", [](Update &u) { u.corruptSignature = true; }, {}},
+    {"AnotherKey", [](Update &u) { u.signingPem = makeKey().pem; }, {}},
+    {"FileNotCovered", [](Update &u) { u.extraReplyFiles = {QStringLiteral("data/extra.swf")}; }, {}},
+    {"StatementNotCovered",
+     [](Update &u) { u.replySql = u.sql + QStringList{QStringLiteral("delete from user")}; },
+     {}},
+    {"VersionDiffers", [](Update &u) { u.manifestVersion = QStringLiteral("9.9"); }, {}},
+    {"ManifestForAnotherVersion", [](Update &u) { u.fromVersion = QStringLiteral("1.0"); }, {}},
+    {"BodyLargerThanAnnounced",
+     {},
+     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "new and longer"); }},
+    {"ContentAltered", {}, [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "NEW"); }},
+    {"DroppedMidFile",
+     {},
+     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "new", Serve::DropMidFile); }},
+    {"FileMissingOnServer",
+     {},
+     [](UpdaterTest &t) { t.m_server.removeFile(QStringLiteral("data/new.swf")); }},
+    {"ParentName", [](Update &u) { u.files.insert(QStringLiteral("../evil.txt"), "evil"); }, {}},
+    {"BackslashParentName",
+     [](Update &u) { u.files.insert(QStringLiteral("data\\..\\..\\evil.txt"), "evil"); },
+     {}},
+    {"AbsoluteName", [](Update &u) { u.files.insert(QStringLiteral("/tmp/quorvane-evil.txt"), "evil"); }, {}},
+    {"DriveName", [](Update &u) { u.files.insert(QStringLiteral("C:/evil.txt"), "evil"); }, {}},
+    {"StatementFails",
+     [](Update &u) {
+         u.sql = {QStringLiteral("insert into t values(1)"), QStringLiteral("insert into nosuch values(1)")};
+     },
+     {}},
+    {"VersionTextNotANumber", {}, [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("abc")); }},
+    {"ReplyUnreadable", {}, [](UpdaterTest &t) { t.m_server.setReply(QStringLiteral("<downList><files>")); }},
+    {"ReplyWithEntity",
+     {},
+     [](UpdaterTest &t) {
+         t.m_server.setReply(QStringLiteral(
+             "<!DOCTYPE d [<!ENTITY e \"x\">]><downList><a/><b/><c name=\"&e;\"/><d/></downList>"));
+     }},
+    {"VersionItemWithoutName",
+     {},
+     [](UpdaterTest &t) { t.m_server.setReply(QStringLiteral("<downList><a/><b/><c/><d/></downList>")); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterFailureTest, ::testing::ValuesIn(failureCases),
+                         [](const ::testing::TestParamInfo<FailureCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(UpdaterTest, NotANumberFailsBeforeAnyDownload) {
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    m_form->Edit1->setText(QStringLiteral("abc"));
+    runUpdate();
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_TRUE(m_server.gets().isEmpty());
+}
+
+TEST_F(UpdaterTest, CaseDuplicatesYieldOneEntryAndEachUrlKeepsItsName) {
+    Update u;
+    u.files = {{QStringLiteral("b.swf"), "b"}, {QStringLiteral("a.swf"), "a"}};
+    publish(u);
+    // The reply lists the URLs in an order of their own: a's URL sorts after b's.
+    m_server.setFile(QStringLiteral("zz-a"), "a");
+    m_server.setFile(QStringLiteral("aa-b"), "b");
+    const QByteArray json = u.manifest().toJson();
+    m_server.setReply(
+        QStringLiteral("<downList><f><i name=\"a.swf\">%1</i><i name=\"b.swf\">%2</i><i name=\"A.SWF\">%1</i>"
+                       "<i name=\"update.manifest.json\">%3</i><i name=\"update.manifest.sig\">%4</i></f>"
+                       "<s><q>insert into t values(1)</q><q>insert into t values(2)</q></s><v name=\"2.20\"/>"
+                       "<n/></downList>")
+            .arg(m_server.fileUrl(QStringLiteral("zz-a")), m_server.fileUrl(QStringLiteral("aa-b")),
+                 m_server.fileUrl(qv::update::UpdateManifest::jsonName()),
+                 m_server.fileUrl(qv::update::UpdateManifest::signatureName())));
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(DownloadFiles,
+              (QStringList{QStringLiteral("a.swf"), QStringLiteral("b.swf"),
+                           QStringLiteral("update.manifest.json"), QStringLiteral("update.manifest.sig")}));
+    EXPECT_EQ(readFile(QStringLiteral("a.swf")), "a");
+    EXPECT_EQ(readFile(QStringLiteral("b.swf")), "b");
+}
+
+struct ServiceCase {
+    const char *name;
+    const char *bad;
+};
+const ServiceCase serviceCases[] = {{"Good", ""},
+                                    {"BadSignature", "bad-signature"},
+                                    {"BadName", "bad-name"},
+                                    {"Drop", "drop"},
+                                    {"Endless", "endless"}};
+// The publisher's own service (tools/update-service) and this updater agree on the reply and the manifest.
+class UpdaterWithServiceTest : public UpdaterTest, public ::testing::WithParamInterface<ServiceCase> {};
+
+TEST_P(UpdaterWithServiceTest, AppliesOnlyWhatTheServiceSigned) {
+    const QString bad = QString::fromLatin1(GetParam().bad);
+    ServiceProcess service(bad.isEmpty() ? QStringList{} : QStringList{QStringLiteral("--bad"), bad});
+    writeSettings(service.publicKeyHex());
+    InstallationSettings s = InstallationSettings::readFrom(m_folder + InstallationSettings::fileName());
+    s.signingText = ServiceProcess::signingText();
+    s.writeTo(m_folder + InstallationSettings::fileName());
+    dbForm->UniConnection1.close();
+    QFile::remove(m_folder + QStringLiteral("eQuorDB.db"));
+    qv::testing::writeBank(m_folder + QStringLiteral("eQuorDB.db"), qv::testing::TestKey,
+                           QStringLiteral("create table user(km text, version text);"
+                                          "insert into user values('%1', '1.0');"
+                                          "create table chap(cName text); insert into chap values('旧');")
+                               .arg(Km));
+    m_form->HTTPRIO1->URL = service.endpoint();
+    m_form->HTTPRIO1->Namespace = ServiceProcess::ns();
+    const auto before = snapshot();
+    runUpdate();
+    qv::data::Query q(dbForm->UniConnection1);
+    const QString chapter =
+        TdbCtl::ReadFirstField(q, QStringLiteral("select cName from chap"), QStringLiteral("cName"));
+    if (bad.isEmpty()) {
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+        EXPECT_EQ(readFile(QStringLiteral("data/new.swf")), QByteArray(3000, 'n'));
+        EXPECT_EQ(bankVersion(), QStringLiteral("2.0"));
+        EXPECT_EQ(chapter, QStringLiteral("新"));
+    } else {
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+        EXPECT_EQ(bankVersion(), QStringLiteral("1.0"));
+        EXPECT_EQ(chapter, QStringLiteral("旧"));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, UpdaterWithServiceTest, ::testing::ValuesIn(serviceCases),
+                         [](const ::testing::TestParamInfo<ServiceCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(UpdaterProgress, TextIsExactAndDoesNotOverflow) {
+    struct Case {
+        qint64 position, end;
+        const char *text;
+    } cases[] = {
+        {1572864, 3145728, "已下载:1.50MB,  总共:3.00MB,  约50%"},
+        {3145728, 3145728, "已下载:3.00MB,  总共:3.00MB,  约100%"},
+        {5, 0, "已下载:0.00MB,  总共:0.00MB,  约0%"},
+        {qint64(1) << 61, qint64(1) << 62, "已下载:2199023255552.00MB,  总共:4398046511104.00MB,  约50%"},
+        {INT64_MAX - 1, INT64_MAX, "已下载:8796093022208.00MB,  总共:8796093022208.00MB,  约99%"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TupdateForm::ProgressText(c.position, c.end), QString::fromUtf8(c.text)) << c.position;
+}
+
+TEST(UpdateManifest, RoundTripsAndRefusesTampering) {
+    const KeyPair key = makeKey();
+    qv::update::UpdateManifest m;
+    m.module = Km;
+    m.fromVersion = QStringLiteral("2.10");
+    m.version = QStringLiteral("2.20");
+    m.sql = {QStringLiteral("update t set x = '中'")};
+    m.files = {{QStringLiteral("data/a.swf"), 3, QByteArray(64, 'a')}};
+    const QByteArray json = m.toJson();
+    const QByteArray sig = qv::update::signManifest(json, key.pem);
+    const auto back = qv::update::verifyManifest(json, sig, key.publicHex);
+    EXPECT_EQ(back.sql, m.sql);
+    ASSERT_EQ(back.files.size(), 1);
+    EXPECT_EQ(back.files.first().sha256, m.files.first().sha256);
+    QByteArray tampered = json;
+    tampered.replace("2.20", "2.21");
+    EXPECT_THROW(qv::update::verifyManifest(tampered, sig, key.publicHex), qv::Error);
+    EXPECT_THROW(qv::update::verifyManifest(json, sig.left(63), key.publicHex), qv::Error);
+    EXPECT_THROW(qv::update::verifyManifest(json, sig, QStringLiteral("zz")), qv::Error);
+    for (const char *bad :
+         {"[]", "{\"format\":2}",
+          "{\"format\":1,\"module\":\"m\",\"fromVersion\":\"1\",\"version\":\"2\",\"sql\":[],"
+          "\"files\":[{\"name\":\"a\",\"size\":-1,\"sha256\":\"\"}]}"})
+        EXPECT_THROW(qv::update::UpdateManifest::parse(bad), qv::Error) << bad;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qv::ui::Application app(argc, argv);
+    RegisterService1Soap();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "updater_test.moc"
