@@ -15,6 +15,7 @@ protected:
     void SetUp() override {
         qv::os::Clock::setCurrent(&clock);
         PracticeFixture::SetUp();
+        questionMovie()->offerFunction(QStringLiteral("OperationType"), nullptr);
     }
     void TearDown() override {
         PracticeFixture::TearDown();
