@@ -2,7 +2,6 @@
 
 #include "engine/Kelv.h"
 #include "engine/dbModel.h"
-#include "platform/Error.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Processes.h"
@@ -43,60 +42,6 @@ void TCtl::Init() {
     if (!View)
         View = new Tview;
     FQids.clear();
-}
-
-void TCtl::CreateExamTable() {
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(query, JtempExamDropSql);
-    TdbCtl::RunStatement(query, JtempExamCreateSql);
-}
-
-void TCtl::EmptyTable(const QString &name) {
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(query, QStringLiteral("delete from JtempExam where exists(SELECT count(*) FROM "
-                                               "sqlite_temp_master WHERE type=\"table\" AND name=\"") +
-                                    name + QStringLiteral("\");"));
-}
-
-QStringList TCtl::RandomExam() {
-    CreateExamTable();
-    EmptyTable(QStringLiteral("JtempExam"));
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(
-        query,
-        QStringLiteral(
-            " insert into JtempExam(CID,QID) select CID,QID from quesCont order by RANDOM() limit 40;"));
-    return TdbCtl::ListQids(query, QStringLiteral("select QID from JtempExam  order by JID;"));
-}
-
-QStringList TCtl::FixedExam(int room) {
-    Query query(dbForm->UniConnection1);
-    const QString list = TdbCtl::ReadFirstField(
-        query, QStringLiteral("select examroom from exam where eid=") + QString::number(room),
-        QStringLiteral("examroom"));
-    const QStringList items = TKelv::Split(list, QStringLiteral(","));
-    CreateExamTable();
-    EmptyTable(QStringLiteral("JtempExam"));
-    for (const QString &item : items) {
-        const QStringList parts = TKelv::Split(item, QStringLiteral("-"));
-        // The room's text comes from the bank and its updates: its numbers are bound, never spliced.
-        bool cidOk = false;
-        bool priorityOk = false;
-        const qlonglong cid = parts.value(0).trimmed().toLongLong(&cidOk);
-        const qlonglong priority = parts.value(1).trimmed().toLongLong(&priorityOk);
-        if (!cidOk || !priorityOk)
-            throw qv::Error(
-                QStringLiteral("Exam room %1 has an item that is not a chapter and a priority: \"%2\"")
-                    .arg(room)
-                    .arg(item));
-        query.clearSql();
-        query.addSql(QStringLiteral("insert into JtempExam(CID,QID) select CID,QID from quesCont where "
-                                    "CID=:cid and priority=:priority;"));
-        query.bindValue(QStringLiteral("cid"), cid);
-        query.bindValue(QStringLiteral("priority"), priority);
-        query.execute();
-    }
-    return TdbCtl::ListQids(query, QStringLiteral("select QID from JtempExam order by JID;"));
 }
 
 QString TCtl::ReadIni(const QString &fileName, const QString &section, const QString &key,

@@ -30,9 +30,10 @@ public:
     void InitButtonState(int index);
     void BackToMain();
 
-    // Exam entry and hand-back; the exam modes' side comes with the exam screens.
+    // Exam entry, hand-in and scoring; HandIn is also the practice screens' way back.
     void EnterExam(int phase);
     void HandIn();
+    void ScoreExam();
 
     // Answer marking, the wrong-question set and the collection.
     void Mark(int state, int answered);

@@ -9,10 +9,7 @@
 #include "platform/ui/TCnBitBtn.h"
 #include "screens/Chapter.h"
 #include "screens/ChapterB.h"
-#include "screens/Main.h"
 #include "screens/viewModel.h"
-
-#include <QTimer>
 
 #include <exception>
 
@@ -245,22 +242,4 @@ void TCtl::InitButtonState(int index) {
 void TCtl::BackToMain() {
     ChapterForm->ShockwaveFlash1->setEnabled(true);
     Tview::BackToMain();
-}
-
-void TCtl::EnterExam(int phase) {
-    if (phase != 1)
-        return;
-    // The exam screens are not built yet: the main window comes back once the dispatch has closed it, so the
-    // candidate always has a window to act on.
-    QTimer::singleShot(0, MainForm, [] {
-        if (MainForm)
-            MainForm->show();
-    });
-}
-
-void TCtl::HandIn() {
-    if (isPracticeMode(FMode)) {
-        Tview::FreeButtons(QuestionButtons);
-        BackToMain();
-    }
 }

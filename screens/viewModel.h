@@ -59,4 +59,8 @@ public:
     static void FreeButtons(TCnBitBtnArray &buttons);
     // The click handler of every question button; the sender is the button.
     void QuestionButtonClick();
+
+    // The exam's login screen (phase 1 shows it full screen, 2 hides it) and the score screen.
+    static void LoginScreen(int phase);
+    static void ShowScoreScreen();
 };

@@ -6,6 +6,7 @@
 #include "screens/Chapter.h"
 #include "screens/ChapterB.h"
 #include "screens/Main.h"
+#include "screens/login.h"
 
 #include <QPointer>
 
@@ -236,14 +237,15 @@ TEST_F(CtlTest, PracticeBackFreesItsButtonsAndReturnsToTheMainWindow) {
     }
 }
 
-TEST_F(CtlTest, AnExamCommandLeavesTheCandidateOnTheMainWindow) {
+TEST_F(CtlTest, AnExamCommandTakesTheCandidateToTheLogin) {
     for (const QString &command : {QStringLiteral("jhq_gdkc1_ks"), QStringLiteral("mnkc_ks")}) {
         SCOPED_TRACE(command.toStdString());
         MainForm->show();
         qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(command);
         pump();
         EXPECT_GT(Ctl->FCount, 0);
-        EXPECT_TRUE(MainForm->isVisible());
+        EXPECT_FALSE(MainForm->isVisible());
+        EXPECT_TRUE(loginForm->isVisible());
     }
 }
 

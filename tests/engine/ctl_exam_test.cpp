@@ -1,0 +1,336 @@
+#include "tests/engine/CtlFixture.h"
+
+#include "platform/os/Taskbar.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "screens/Chapter.h"
+#include "screens/ExamineB.h"
+#include "screens/Main.h"
+#include "screens/login.h"
+#include "screens/scoreCount.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace uitest = qv::ui::testing;
+
+namespace {
+
+const QString HandInQuestion = QStringLiteral("\"交卷\"表示您已经完成本次考试，\r\n"
+                                              "交卷完成后，您将不能重新登录进入本场考试。\r\n"
+                                              "按\"确定\"同意交卷，按\"取消\"继续本场考试");
+
+const QStringList BankQids{"A1",  "A2",  "A3",  "B1",  "B2",  "B3",  "C01", "C02", "C03", "C04",
+                           "C05", "C06", "C07", "C08", "C09", "C10", "C11", "C12", "CID"};
+
+} // namespace
+
+class ExamTest : public CtlTest {
+protected:
+    void SetUp() override {
+        CtlTest::SetUp();
+        ScoreButtons.clear(); // an earlier test's answer card went with its window
+        // A random paper may open with any question: none may stop on a picture it cannot load.
+        exec(QStringLiteral("update QuesCont set askPic='' where askPic is null"));
+    }
+    void TearDown() override {
+        CtlTest::TearDown();
+        ScoreButtons.clear();
+    }
+    // Chapter 5: D01..Dn, priorities 1..n, shown with an existing movie.
+    void addQuestions(int n) {
+        for (int i = 1; i <= n; ++i)
+            exec(QStringLiteral("insert into QuesCont(QID,CID,priority,swfFile,ask,askPic) values"
+                                "('D%1',5,%2,'A1.swf','丁%2','')")
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .arg(i));
+    }
+    void setRoom(int eid, const QVariant &text) {
+        qv::data::Query q(dbForm->UniConnection1);
+        q.setSql(QStringLiteral("delete from exam where EID=:eid"));
+        q.bindValue(QStringLiteral("eid"), eid);
+        q.execute();
+        q.setSql(QStringLiteral("insert into exam values(:eid, :text)"));
+        q.bindValue(QStringLiteral("eid"), eid);
+        q.bindValue(QStringLiteral("text"), text);
+        q.execute();
+    }
+    QStringList paperRows() {
+        qv::data::Query q(dbForm->UniConnection1);
+        q.setSql(QStringLiteral("select JID, QID from JtempExam order by JID"));
+        q.open();
+        QStringList rows;
+        while (!q.eof()) {
+            rows.append(q.fieldAsString(QStringLiteral("JID")) + QLatin1Char(':') +
+                        q.fieldAsString(QStringLiteral("QID")));
+            q.next();
+        }
+        return rows;
+    }
+    static QStringList numbered(const QStringList &qids) {
+        QStringList rows;
+        for (qsizetype i = 0; i < qids.size(); ++i)
+            rows.append(QString::number(i + 1) + QLatin1Char(':') + qids.at(i));
+        return rows;
+    }
+    // The exam as the login's progress leaves it.
+    void enterExam(int mode, int room = 0) {
+        start(mode, 0, room);
+        ASSERT_GT(Ctl->FCount, 0);
+        Ctl->EnterExam(2);
+        pump();
+    }
+    void handIn(int answer) {
+        uitest::answerNextBox(answer);
+        Ctl->HandIn();
+        ASSERT_TRUE(uitest::waitForAnswers());
+        pump();
+    }
+    static QList<TCnBitBtn *> pickerButtons() {
+        return ExamineBForm->SelectQuestionPanel->findChildren<TCnBitBtn *>(Qt::FindDirectChildrenOnly);
+    }
+    static QList<TCnBitBtn *> answerCard() {
+        return scoreCountForm->findChildren<TCnBitBtn *>(Qt::FindDirectChildrenOnly);
+    }
+};
+
+TEST_F(ExamTest, RandomPapersDrawEachQuestionOnceInTheirOwnOrderNumberedFromOne) {
+    struct Case {
+        int extra; // questions added to the 19 of the bank
+        int size;
+    };
+    for (const Case &c : {Case{0, 19}, Case{60, 40}}) {
+        SCOPED_TRACE(testing::Message() << "bank of " << 19 + c.extra);
+        addQuestions(c.extra);
+        const QStringList first = Ctl->RandomExam();
+        EXPECT_EQ(paperRows(), numbered(first));
+        const QStringList second = Ctl->RandomExam();
+        EXPECT_EQ(paperRows(), numbered(second));
+        for (const QStringList &paper : {first, second}) {
+            ASSERT_EQ(paper.size(), c.size);
+            const QSet<QString> distinct(paper.begin(), paper.end());
+            EXPECT_EQ(distinct.size(), c.size);
+            if (c.extra == 0) {
+                EXPECT_EQ(distinct, QSet<QString>(BankQids.begin(), BankQids.end()));
+            }
+        }
+        EXPECT_NE(first, second);
+        exec(QStringLiteral("delete from QuesCont where CID=5"));
+    }
+}
+
+TEST_F(ExamTest, AFixedRoomFollowsItsTextAndPassesOverItemsThatNameNoQuestion) {
+    struct Case {
+        QVariant room;
+        QStringList paper;
+    };
+    const Case cases[] = {
+        {"1-2,2-17,1-1", {"A2", "B1", "A1"}}, // the text's order, not the chapters'
+        {"3-5,3-5", {"C05", "C05"}},
+        {"1-9,3-1", {"C01"}},
+        {"3-2,", {"C02"}},
+        {"1,3-2", {"C02"}},
+        {"1-2-3", {"A2"}},
+        // Spellings that stand for the same number in a statement.
+        {" 1-2,3- 4 ,\t3-6\r\n", {"A2", "C04", "C06"}},
+        {"1.0-3,3-4.0,+1-1,1e0-2,0x3-0x2,3-7.", {"A3", "C04", "A1", "A2", "C02", "C07"}},
+        {"3-.5e1", {"C05"}},
+        // Texts that would change a built statement name nothing.
+        {"1-2 or 1=1,3-1", {"C01"}},
+        {"CID-priority,3-3", {"C03"}},
+        {"2-x", {}}, // not the question whose priority is the text 'x'
+        {"1-2',3-1", {"C01"}},
+        {"1-2;delete from QuesCont", {}},
+        {"1 2-1,1-1 1", {}},
+        {"", {}},
+        {QVariant(), {}},
+        {"0", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room.isNull() ? std::string("NULL") : c.room.toString().toStdString());
+        setRoom(2, c.room);
+        EXPECT_EQ(Ctl->FixedExam(2), c.paper);
+        EXPECT_EQ(paperRows(), numbered(c.paper));
+    }
+    EXPECT_EQ(Ctl->ReadField(QStringLiteral("select count(*) as n from QuesCont"), QStringLiteral("n")),
+              "19");
+    EXPECT_TRUE(Ctl->FixedExam(7).isEmpty()); // no such room
+}
+
+TEST_F(ExamTest, AnEmptyRoomIsReportedAndNoLoginShown) {
+    for (const QVariant &room : {QVariant("1-9,x"), QVariant()}) {
+        setRoom(1, room);
+        MainForm->show();
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok);
+        qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(QStringLiteral("jhq_gdkc1_ks"));
+        ASSERT_TRUE(uitest::waitForAnswers());
+        pump();
+        EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("温馨提示"));
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("考场为空"));
+        EXPECT_EQ(uitest::shownBoxes().size(), 1);
+        EXPECT_FALSE(loginForm->isVisible());
+        EXPECT_TRUE(MainForm->isVisible());
+    }
+}
+
+TEST_F(ExamTest, EnteringShowsTheLoginThenTheGridAndTheFirstQuestion) {
+    start(4, 0, 1);
+    EXPECT_TRUE(loginForm->isVisible());
+    EXPECT_FALSE(MainForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+    EXPECT_EQ(Ctl->FQids, (QStringList{"A2", "B1", "A1"}));
+
+    Ctl->EnterExam(2);
+    pump();
+    EXPECT_FALSE(loginForm->isVisible());
+    EXPECT_TRUE(ExamineBForm->isVisible());
+    EXPECT_TRUE(ExamineBForm->Timer1->isActive());
+    ASSERT_EQ(QuestionButtons.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(QuestionButtons.at(i));
+        EXPECT_EQ(QuestionButtons.at(i)->parentWidget(), ExamineBForm->SelectQuestionPanel);
+        EXPECT_EQ(QuestionButtons.at(i)->geometry(), QRect(2 + i * 33, 2, 29, 28));
+        EXPECT_EQ(QuestionButtons.at(i)->text(), QString::number(i + 1));
+    }
+    EXPECT_EQ(Ctl->FPos, 1);
+    EXPECT_EQ(field("A2", "examRorW", "JtempExam"), "1");
+    EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+    EXPECT_EQ(face(1), stateColour(ButtonStateNormal));
+    EXPECT_TRUE(questionMovie()->movies().last().endsWith(QStringLiteral("A2.swf")));
+
+    Ctl->EnterExam(3); // nothing
+    EXPECT_TRUE(ExamineBForm->isVisible());
+}
+
+TEST_F(ExamTest, TheTaskbarGoesOnlyOnLowScreens) {
+    const struct {
+        QSize screen;
+        bool hidden;
+    } cases[] = {{{1280, 1024}, false}, {{1280, 801}, false}, {{1280, 800}, true}, {{1024, 768}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width() << "x" << c.screen.height());
+        qv::os::Taskbar::reset();
+        setScreen(c.screen);
+        enterExam(5);
+        EXPECT_EQ(qv::os::Taskbar::isHidden(), c.hidden);
+    }
+}
+
+TEST_F(ExamTest, ASecondExamShowsOnlyItsOwnButtons) {
+    enterExam(5);
+    ASSERT_EQ(pickerButtons().size(), 19);
+    const QPointer<TCnBitBtn> earlier = QuestionButtons.at(0);
+    setRoom(1, "3-1,3-2");
+    enterExam(4, 1);
+    EXPECT_TRUE(earlier.isNull());
+    EXPECT_EQ(pickerButtons().size(), 2);
+    EXPECT_NE(ExamineBForm->BitmapButton11, nullptr);
+    EXPECT_EQ(ExamineBForm->BitmapButton11->parentWidget(), ExamineBForm->SelectQuestionPanel);
+}
+
+TEST_F(ExamTest, ScoresCountOnlyCompletedRows) {
+    addQuestions(30);
+    struct Case {
+        int completed;
+        QString text;
+    };
+    for (const Case &c : {Case{0, "0"}, Case{1, "2.5"}, Case{39, "97.5"}, Case{40, "100"}}) {
+        SCOPED_TRACE(c.completed);
+        Ctl->FMode = 5;
+        Ctl->FQids = Ctl->RandomExam();
+        ASSERT_EQ(Ctl->FQids.size(), 40);
+        // Only shown ("1") is wrong; the text "2" and the number 2 are both right.
+        exec(QStringLiteral("update JtempExam set examRorW='1'"));
+        exec(QStringLiteral("update JtempExam set examRorW=2 where JID<=%1 and JID%2=0").arg(c.completed));
+        exec(QStringLiteral("update JtempExam set examRorW='2' where JID<=%1 and JID%2=1").arg(c.completed));
+        Tview::FreeButtons(ScoreButtons);
+        Ctl->ScoreExam();
+        pump();
+        EXPECT_TRUE(scoreCountForm->isVisible());
+        EXPECT_EQ(scoreCountForm->Label2->text(), c.text);
+        ASSERT_EQ(ScoreButtons.size(), 40);
+        EXPECT_EQ(answerCard().size(), 40);
+        const QPoint panel = scoreCountForm->Panel1->pos();
+        EXPECT_EQ(ScoreButtons.at(11)->geometry(), QRect(panel.x() + 350 + 34, panel.y() + 480 + 31, 30, 28));
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(ScoreButtons.at(i)->color(),
+                      stateColour(i < c.completed ? ButtonStateDone : ButtonStateFlagged))
+                << i;
+    }
+}
+
+TEST_F(ExamTest, HandInCancelLeavesTheExamAndOkScoresItAgainWithOneAnswerCard) {
+    setRoom(1, "3-1,3-2,3-3");
+    enterExam(4, 1);
+    const TCnBitBtnArray buttons = QuestionButtons;
+    const int elapsed = ExamElapsed;
+
+    handIn(qv::ui::Cancel);
+    EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("交卷提示"));
+    EXPECT_EQ(uitest::lastBox().text, HandInQuestion);
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Question);
+    EXPECT_TRUE(ExamineBForm->Timer1->isActive());
+    EXPECT_EQ(ExamElapsed, elapsed);
+    EXPECT_TRUE(ExamineBForm->isVisible());
+    EXPECT_FALSE(scoreCountForm->isVisible());
+    EXPECT_EQ(QuestionButtons, buttons);
+    EXPECT_TRUE(ScoreButtons.isEmpty());
+    EXPECT_EQ(field("C01", "examRorW", "JtempExam"), "1");
+
+    handIn(qv::ui::Ok);
+    EXPECT_FALSE(ExamineBForm->Timer1->isActive());
+    EXPECT_TRUE(scoreCountForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+    EXPECT_EQ(scoreCountForm->Label2->text(), "0");
+    const QPointer<TCnBitBtn> firstCard = ScoreButtons.at(0);
+    EXPECT_EQ(QuestionButtons, buttons); // the exam's grid waits for the way back
+
+    scoreCountForm->BitmapButton1Click();
+    pump();
+    EXPECT_TRUE(ExamineBForm->isVisible());
+    EXPECT_FALSE(scoreCountForm->isVisible());
+    Ctl->NextQuestion();
+    Ctl->CompleteQuestion();
+    handIn(qv::ui::Ok);
+    EXPECT_TRUE(firstCard.isNull());
+    EXPECT_EQ(answerCard().size(), 3);
+    EXPECT_EQ(scoreCountForm->Label2->text(), "2.5");
+    EXPECT_EQ(ScoreButtons.at(1)->color(), stateColour(ButtonStateDone));
+    EXPECT_EQ(ScoreButtons.at(0)->color(), stateColour(ButtonStateFlagged));
+}
+
+TEST_F(ExamTest, APaperWhoseStatesCannotBeReadIsReportedAndTheExamGoesOn) {
+    enterExam(5);
+    exec(QStringLiteral("drop table JtempExam"));
+    uitest::answerNextBox(qv::ui::Ok);
+    try {
+        Ctl->HandIn();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("试卷的答题情况无法读取")))
+            << e.what();
+    }
+    pump();
+    EXPECT_TRUE(ExamineBForm->Timer1->isActive());
+    EXPECT_TRUE(ExamineBForm->isVisible());
+    EXPECT_FALSE(scoreCountForm->isVisible());
+}
+
+TEST_F(ExamTest, WhatAnExamLeavesUnscoredIsInTheNextWrongQuestionReview) {
+    exec(QStringLiteral("update QuesCont set examRorW='0'"));
+    setRoom(1, "3-1,3-2,3-3,1-1");
+    enterExam(4, 1);
+    Ctl->NextQuestion(); // C02 shown
+    Ctl->CompleteQuestion();
+    Ctl->NextQuestion(); // C03 shown, left
+    handIn(qv::ui::Ok);
+    scoreCountForm->BitmapButton2Click();
+    pump();
+    EXPECT_TRUE(MainForm->isVisible());
+    start(2);
+    QStringList review = Ctl->FQids;
+    review.sort();
+    EXPECT_EQ(review, (QStringList{"C01", "C03"}));
+}

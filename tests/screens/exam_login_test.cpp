@@ -1,0 +1,108 @@
+#include "platform/ui/Screen.h"
+#include "screens/Main.h"
+#include "screens/viewModel.h"
+#include "tests/screens/ExamFixture.h"
+
+namespace {
+
+using qv::ui::testing::answerNextBox;
+using qv::ui::testing::waitForAnswers;
+
+class ExamLoginTest : public ExamFixture {};
+
+TEST_F(ExamLoginTest, TheBarFillsInTenTicksThenTheExamOpens) {
+    startRandomExam();
+    EXPECT_FALSE(MainForm->isVisible());
+    EXPECT_EQ(loginForm->ProgressBar1->value(), 0);
+    // Nothing moves before the log-in press; the entries are for show, even empty ones log in.
+    clock.advance(1000);
+    EXPECT_EQ(loginForm->ProgressBar1->value(), 0);
+    loginForm->Edit1->clear();
+    loginForm->Edit2->clear();
+
+    click(loginForm->BitmapButton1);
+    for (int tick = 1; tick <= 9; ++tick) {
+        clock.advance(100);
+        EXPECT_EQ(loginForm->ProgressBar1->value(), tick * 10);
+        if (tick == 5)
+            click(loginForm->BitmapButton1); // a second press changes nothing
+    }
+    EXPECT_TRUE(loginForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+    clock.advance(100);
+    settle();
+    EXPECT_FALSE(loginForm->isVisible());
+    EXPECT_FALSE(loginForm->Timer1->isActive());
+    EXPECT_TRUE(ExamineBForm->isVisible());
+    EXPECT_TRUE(ChapterForm->isVisible());
+    EXPECT_TRUE(ExamineBForm->Timer1->isActive());
+    EXPECT_EQ(ExamElapsed, 0);
+    EXPECT_EQ(ExamineBForm->Label1->text(), QStringLiteral("50分钟"));
+}
+
+TEST_F(ExamLoginTest, TheScreenIsLaidOutAroundItsPicture) {
+    struct Case {
+        QSize screen;
+        QPoint picture;
+    };
+    const Case cases[] = {{{1280, 1024}, {88, 101}}, {{1024, 768}, {-40, -27}}, {{1097, 815}, {-4, -4}}};
+    for (const Case &c : cases) {
+        qv::ui::Screen::setSize(c.screen);
+        Tview::LoginScreen(1);
+        const QPoint p = loginForm->image1->pos();
+        EXPECT_EQ(p, c.picture) << c.screen.width();
+        EXPECT_EQ(loginForm->geometry(), QRect(QPoint(0, 0), c.screen));
+        EXPECT_EQ(loginForm->BitmapButton1->pos(), p + QPoint(400, 513));
+        EXPECT_EQ(loginForm->BitmapButton2->pos(), p + QPoint(601, 513));
+        EXPECT_EQ(loginForm->Edit1->pos(), p + QPoint(470, 405));
+        EXPECT_EQ(loginForm->Edit2->pos(), p + QPoint(470, 442));
+        EXPECT_EQ(loginForm->ProgressBar1->pos(), p + QPoint(34, 790));
+        EXPECT_TRUE(loginForm->isVisible());
+        EXPECT_FALSE(MainForm->isVisible());
+    }
+    Tview::LoginScreen(3);
+    EXPECT_TRUE(loginForm->isVisible());
+    Tview::LoginScreen(2);
+    EXPECT_FALSE(loginForm->isVisible());
+}
+
+TEST_F(ExamLoginTest, BackLeavesForTheMainWindow) {
+    startRandomExam();
+    click(loginForm->BitmapButton2);
+    settle();
+    EXPECT_FALSE(loginForm->isVisible());
+    EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+}
+
+TEST_F(ExamLoginTest, TheScoreScreenCentresItsPanelAndLeadsBackOrOut) {
+    struct Case {
+        QSize screen;
+        QPoint panel;
+    };
+    const Case cases[] = {{{1280, 1024}, {122, 122}}, {{1024, 768}, {-6, -6}}};
+    for (const Case &c : cases) {
+        qv::ui::Screen::setSize(c.screen);
+        Tview::ShowScoreScreen();
+        EXPECT_EQ(scoreCountForm->geometry(), QRect(QPoint(0, 0), c.screen));
+        EXPECT_EQ(scoreCountForm->Panel1->pos(), c.panel) << c.screen.width();
+        EXPECT_EQ(scoreCountForm->Label2->width(), 100);
+        EXPECT_TRUE(scoreCountForm->isVisible());
+    }
+    qv::ui::Screen::setSize({1280, 1024});
+
+    enterExam();
+    answerNextBox(qv::ui::Ok);
+    click(ExamineBForm->endBtn);
+    ASSERT_TRUE(waitForAnswers());
+    EXPECT_TRUE(scoreCountForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+    click(scoreCountForm->BitmapButton2);
+    settle();
+    EXPECT_TRUE(MainForm->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(scoreCountForm), static_cast<QWidget *>(ExamineBForm),
+                       static_cast<QWidget *>(ChapterForm), static_cast<QWidget *>(loginForm)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+} // namespace
