@@ -160,6 +160,8 @@ TEST_F(MarkingTest, TheMoviesCompletedMarksTheQuestionCaseSensitively) {
 }
 
 TEST_F(MarkingTest, ExamMarksWriteBothTablesAndLockACompletedQuestion) {
+    // A random paper may open on any question: none may bring up the box of a picture that cannot be loaded.
+    exec(QStringLiteral("update QuesCont set askPic='' where askPic is null"));
     for (int mode : {4, 5}) {
         SCOPED_TRACE(mode);
         startExam(mode);

@@ -236,14 +236,18 @@ TEST_F(MainWindowTest, ListsThatHoldQuestionsCloseTheMainWindow) {
         send(QString::fromLatin1(c.command));
         EXPECT_EQ(Ctl->FMode, c.mode);
         EXPECT_EQ(Ctl->FQids, c.qids);
-        // Until the exam screens exist, an exam's hand-over brings the main window back.
-        EXPECT_EQ(MainForm->isVisible(), c.mode >= 4);
+        EXPECT_FALSE(MainForm->isVisible());
+        // An exam goes on to the candidate login.
+        EXPECT_EQ(loginForm->isVisible(), c.mode >= 4);
+        loginForm->hide();
     }
     MainForm->show();
     send(QStringLiteral("mnkc_ks"));
     EXPECT_EQ(Ctl->FMode, 5);
     EXPECT_EQ(Ctl->FCount, 16);
-    EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_FALSE(MainForm->isVisible());
+    EXPECT_TRUE(loginForm->isVisible());
+    loginForm->hide();
     EXPECT_TRUE(uitest::shownBoxes().isEmpty());
 }
 
