@@ -96,8 +96,9 @@ protected:
         return qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1);
     }
 
-    // Runs the action once the window is the active modal one.
-    void whenModal(QWidget *window, std::function<void()> action) {
+    // Runs the action once the window is the active modal one; the caller stops the timer when the window
+    // did not open, so a later case cannot run an earlier case's action.
+    QTimer *whenModal(QWidget *window, std::function<void()> action) {
         auto timer = std::make_unique<QTimer>();
         QTimer *t = timer.get();
         t->setInterval(5);
@@ -109,16 +110,20 @@ protected:
         });
         t->start();
         m_actions.push_back(std::move(timer));
+        return t;
     }
     // "update_ks" from the main movie; the action runs in the open dialog and must close it.
     void openSettings(std::function<void()> action) {
-        whenModal(settingForm, std::move(action));
+        QTimer *pending = whenModal(settingForm, std::move(action));
         mainMovie()->sendCommand(QStringLiteral("update_ks"));
         settle();
+        pending->stop();
     }
     int confirm(int which, std::function<void()> answer) {
-        whenModal(reRemWarnForm, std::move(answer));
-        return Tview::ConfirmClear(which);
+        QTimer *pending = whenModal(reRemWarnForm, std::move(answer));
+        const int result = Tview::ConfirmClear(which);
+        pending->stop();
+        return result;
     }
 
     void exec(const QString &sql) {
