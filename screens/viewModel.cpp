@@ -9,7 +9,6 @@
 #include "screens/Main.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
-#include "screens/setting.h"
 #include "screens/viewPictures.h"
 
 namespace {
@@ -112,11 +111,6 @@ void Tview::ReloadAndPlayDemo(TShockwaveFlash *movie, const QString &path) {
 
 QString Tview::ReadMainMovieVar(const QString &name) {
     return MainForm->ShockwaveFlash1->GetVariable(name);
-}
-
-void Tview::ShowSettings() {
-    if (settingForm)
-        settingForm->exec();
 }
 
 void Tview::CentreOver(QWidget *window, QWidget *owner) {

@@ -42,7 +42,11 @@ public:
     static void InvokeShowAnswer(TShockwaveFlash *movie);
     static void ReloadAndPlayDemo(TShockwaveFlash *movie, const QString &path);
     static QString ReadMainMovieVar(const QString &name);
+    // The settings dialog, filled from "profile.ini" and the versions, shown modally over the main window.
     static void ShowSettings();
+    // The clear confirmation over the settings dialog: which 0 asks about the wrong-question set, 1 about the
+    // collection; returns its modal result (1 confirms).
+    static int ConfirmClear(int which);
     static void CentreOver(QWidget *window, QWidget *owner);
     static void BackToMain();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes screenshots of every practice layout into one folder: banks of class 1 and 2, each framed, compact
-# and full screen, and the full-screen picker holding more than 50 questions (first and last page); then the
-# updater window before, during and after a download. Each layout runs the real program with
+# and full screen, and the full-screen picker holding more than 50 questions (first and last page); the
+# settings dialog with its two clear confirmations over the main menu; then the updater window before, during
+# and after a download. Each layout runs the real program with
 # the real engine on a sample installation, on a virtual display of the size that gives the layout.
 # Usage: scripts/screenshots.sh [output folder]   (build folder: $QUORVANE_BUILD_DIR, default build)
 set -euo pipefail
@@ -37,6 +38,12 @@ shots=(
   "class2-compact 2 1280x768 jhq_zhang1_ks"
   "class2-fullscreen 2 1024x768 jhq_zhang1_ks"
   "class2-fullscreen-picker-52-questions 2 1024x768 jhq_zhang3_ks --picker"
+)
+# The settings dialog and its two confirmations over the main menu.
+shots+=(
+  "settings 1 1280x1024 update_ks"
+  "settings-confirm-wrong 1 1280x1024 update_ks --confirm-wrong"
+  "settings-confirm-collection 1 1280x1024 update_ks --confirm-collection"
 )
 failed=0
 for shot in "${shots[@]}"; do

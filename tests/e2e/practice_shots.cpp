@@ -3,6 +3,8 @@
 // drawn, then ended.
 // Usage: practice_shots <program folder> <picture.png> <main-movie command> [--picker | --last-page] [--wait
 // <ms>]
+// With "update_ks": the settings dialog over the main menu; --confirm-wrong or --confirm-collection opens the
+// clear confirmation over it.
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
@@ -11,8 +13,11 @@
 #include "screens/Chapter.h"
 #include "screens/ChapterB.h"
 #include "screens/Main.h"
+#include "screens/reRemWarn.h"
+#include "screens/setting.h"
 #include "screens/viewModel.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -27,6 +32,15 @@ bool questionMovieAnswers() {
     try {
         // "0" asks the sample's movies for nothing.
         ChapterForm->ShockwaveFlash1->CallFunction(Tview::Request(QStringLiteral("OperationType"), "0"));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool mainMenuRunning() {
+    try {
+        MainForm->ShockwaveFlash1->GetVariable(QStringLiteral("onLineVersion"));
         return true;
     } catch (const std::exception &) {
         return false;
@@ -51,20 +65,31 @@ int main(int argc, char **argv) {
     const bool picker =
         args.contains(QStringLiteral("--picker")) || args.contains(QStringLiteral("--last-page"));
     const bool lastPage = args.contains(QStringLiteral("--last-page"));
+    // The settings dialog and its confirmations.
+    const bool settings = command == QLatin1String("update_ks");
+    const int confirmWhich = args.contains(QStringLiteral("--confirm-wrong"))        ? 0
+                             : args.contains(QStringLiteral("--confirm-collection")) ? 1
+                                                                                     : -1;
     const qsizetype waitAt = args.indexOf(QStringLiteral("--wait"));
     const int settleMs = waitAt > 0 && waitAt + 1 < args.size() ? args.at(waitAt + 1).toInt() : 2500;
 
     TKelv::SetProgramFolder(folder);
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
 
-    enum class Step { Menu, Question, Settle, Shot } step = Step::Menu;
+    enum class Step { Menu, Question, Settings, Confirm, Settle, Shot } step = Step::Menu;
     int result = 1;
     QElapsedTimer clock;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         switch (step) {
         case Step::Menu:
-            if (MainForm && MainForm->isVisible() && Ctl && Ctl->FTid != 0) {
+            if (settings && MainForm && MainForm->isVisible() && Ctl && Ctl->FTid != 0 && mainMenuRunning()) {
+                // The dialog is modal: its loop must not run inside this tick.
+                QTimer::singleShot(0, MainForm,
+                                   [command] { MainForm->ShockwaveFlash1FSCommand(command, {}); });
+                clock.start();
+                step = Step::Settings;
+            } else if (MainForm && MainForm->isVisible() && Ctl && Ctl->FTid != 0) {
                 MainForm->ShockwaveFlash1FSCommand(command, QString());
                 step = Step::Question;
             }
@@ -79,6 +104,28 @@ int main(int argc, char **argv) {
                 step = Step::Settle;
             }
             break;
+        case Step::Settings:
+            if (settingForm->isVisible() && QApplication::activeModalWidget() == settingForm) {
+                if (confirmWhich >= 0) {
+                    QTimer::singleShot(0, settingForm, [confirmWhich] {
+                        if (confirmWhich == 0)
+                            settingForm->clearBitBtn1Click();
+                        else
+                            settingForm->clearBitBtn2Click();
+                    });
+                    step = Step::Confirm;
+                } else {
+                    step = Step::Settle;
+                }
+                clock.start();
+            }
+            break;
+        case Step::Confirm:
+            if (reRemWarnForm->isVisible() && QApplication::activeModalWidget() == reRemWarnForm) {
+                clock.start();
+                step = Step::Settle;
+            }
+            break;
         case Step::Settle:
             if (clock.elapsed() >= settleMs) {
                 const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
@@ -86,6 +133,10 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(picture),
                              result == 0 ? "written" : "not written");
                 step = Step::Shot;
+                if (reRemWarnForm->isVisible())
+                    reRemWarnForm->reject();
+                if (settingForm->isVisible())
+                    settingForm->reject();
                 qv::ui::Application::instance()->terminate();
             }
             break;
