@@ -1,10 +1,13 @@
 // The whole program on a fresh sample installation with the real Flash engine: a random exam is started
 // from the main menu, the candidate logs in, carries out the first task, hands in, sees the score screen and
 // leaves for the main menu; the bank then holds the paper's states.
+#include "engine/InstallationSettings.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
 #include "engine/ctlSql.h"
 #include "engine/dbModel.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Query.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -65,10 +68,20 @@ QString bankState(const QString &qid) {
                                 QStringLiteral("examRorW"));
 }
 
-// The tasks of the sample's sheet are cells: columns of 80 from x 40, rows of 22 from y 136. The exam's
-// first question is drawn at random, so its cell is found by trying them in turn.
-QPoint cell(int index) {
-    return {40 + (index % 9) * 80 + 40, 136 + (index / 9) * 22 + 11};
+// The sample's first question asks for cell I5 of its sheet: columns of 80 from x 40, rows of 22 from y 136.
+constexpr QPoint TaskCell(40 + 8 * 80 + 40, 136 + 4 * 22 + 11);
+
+// A random paper of the bank's first three questions: the test knows the task of Q0101 only, and finds it
+// wherever the draw puts it.
+void keepThreeQuestions(const QString &folder) {
+    const InstallationSettings settings =
+        InstallationSettings::readFrom(folder + QStringLiteral("/installation.ini"));
+    qv::data::Connection bank;
+    bank.setDatabase(folder + QStringLiteral("/eQuorDB.db"));
+    bank.setEncryptionKey(settings.bankKey);
+    qv::data::Query query(bank);
+    query.addSql(QStringLiteral("delete from QuesCont where QID not in ('Q0101','Q0102','Q0103')"));
+    query.execute();
 }
 
 TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
@@ -79,6 +92,7 @@ TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
                  dir.filePath(QStringLiteral("program"))});
     ASSERT_TRUE(maker.waitForFinished(120000));
     ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    keepThreeQuestions(dir.filePath(QStringLiteral("program")));
     TKelv::SetProgramFolder(dir.filePath(QStringLiteral("program")));
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
     qv::ui::Screen::setSize(QSize(1280, 1024));
@@ -87,7 +101,9 @@ TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
     enum class Step { Menu, Login, Exam, Task, Score, Back, Done } step = Step::Menu;
     QStringList paper;
     QString firstInBank, firstOnPaper, secondInBank, score;
-    int sweep = 0;
+    int task = 0;      // the position of Q0101 on the paper
+    int untouched = 0; // a position never shown
+    int waits = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         driver.stop();
@@ -108,24 +124,38 @@ TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
             if (ExamineBForm->isVisible() && ChapterForm->isVisible() &&
                 answers(ChapterForm->ShockwaveFlash1)) {
                 paper = Ctl->FQids;
+                task = static_cast<int>(paper.indexOf(QStringLiteral("Q0101"))) + 1;
+                untouched = task == 1 ? 2 : (task == 2 ? 3 : 2);
+                if (task > 1)
+                    QuestionButtons.value(task - 1)->click();
                 step = Step::Task;
             }
             break;
         case Step::Task:
-            if (paperState(1) == QLatin1String("2")) {
-                firstInBank = bankState(paper.first());
-                secondInBank = bankState(paper.value(1));
-                qv::ui::testing::answerNextBox(qv::ui::Ok);
-                QTest::mouseClick(ExamineBForm->endBtn, Qt::LeftButton);
+            if (task < 1) {
+                step = Step::Done;
+                qv::ui::Application::instance()->terminate();
+            } else if (ChapterForm->ShockwaveFlash1->Movie().contains(QLatin1String("Q0101")) &&
+                       answers(ChapterForm->ShockwaveFlash1)) {
+                click(ChapterForm->ShockwaveFlash1, TaskCell);
                 step = Step::Score;
-            } else if (sweep < 9 * 18) {
-                click(ChapterForm->ShockwaveFlash1, cell(sweep++));
             }
             break;
         case Step::Score:
-            if (scoreCountForm->isVisible() && !ExamineBForm->isVisible()) {
+            if (!ExamineBForm->property("handedIn").toBool()) {
+                if (paperState(task) == QLatin1String("2")) {
+                    firstInBank = bankState(paper.value(task - 1));
+                    secondInBank = bankState(paper.value(untouched - 1));
+                    qv::ui::testing::answerNextBox(qv::ui::Ok);
+                    ExamineBForm->setProperty("handedIn", true);
+                    QTest::mouseClick(ExamineBForm->endBtn, Qt::LeftButton);
+                } else if (++waits % 50 == 0) {
+                    // A click the page took before it listened is given again.
+                    click(ChapterForm->ShockwaveFlash1, TaskCell);
+                }
+            } else if (scoreCountForm->isVisible() && !ExamineBForm->isVisible()) {
                 score = scoreCountForm->Label2->text();
-                firstOnPaper = paperState(1);
+                firstOnPaper = paperState(task);
                 QTest::mouseClick(scoreCountForm->BitmapButton2, Qt::LeftButton);
                 step = Step::Back;
             }
@@ -140,7 +170,7 @@ TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
             break;
         }
         if (step != Step::Done)
-            driver.start(step == Step::Task ? 250 : 100);
+            driver.start(100);
     });
     driver.start(100);
     QTimer::singleShot(150000, [] { qv::ui::Application::instance()->terminate(); });
@@ -148,10 +178,11 @@ TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
     EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
 
     EXPECT_EQ(step, Step::Done);
-    ASSERT_GE(paper.size(), 2);
+    ASSERT_EQ(paper.size(), 3);
+    ASSERT_GE(task, 1);
     EXPECT_EQ(qv::ui::testing::lastBox().caption, QStringLiteral("交卷提示"));
-    // One task of the paper completed: 2.5 points; it left the wrong-question set, the second question was
-    // never shown and stays untouched.
+    // One task of the paper completed: 2.5 points; it left the wrong-question set, a question never shown
+    // stays untouched.
     EXPECT_EQ(score, QStringLiteral("2.5"));
     EXPECT_EQ(firstOnPaper, QStringLiteral("2"));
     EXPECT_EQ(firstInBank, QStringLiteral("2"));
