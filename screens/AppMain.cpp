@@ -18,6 +18,7 @@
 #include "screens/reRemWarn.h"
 #include "screens/scoreCount.h"
 #include "screens/setting.h"
+#include "update/Service.h"
 #include "update/share.h"
 #include "update/update.h"
 
@@ -105,6 +106,7 @@ int RunProgram(qv::ui::Application &app) {
     try {
         qv::flash::FlashProbe();
         app.setTitle(InstallationSettings::read().appTitle);
+        RegisterService1Soap();
         CreateStartupWindows();
         // The loop starts by showing the application's main window: the splash.
         if (!app.isTerminated()) {
