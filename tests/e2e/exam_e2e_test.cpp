@@ -19,6 +19,7 @@
 #include "screens/login.h"
 #include "screens/scoreCount.h"
 #include "screens/viewModel.h"
+#include "tests/e2e/E2eSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -30,32 +31,9 @@
 
 namespace {
 
-void click(TShockwaveFlash *movie, QPoint at) {
-    QWidget *target = movie;
-    while (target->focusProxy())
-        target = target->focusProxy();
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, {}, at);
-    QTest::qWait(40);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
-}
-
-bool answers(TShockwaveFlash *movie) {
-    try {
-        movie->CallFunction(Tview::Request(QStringLiteral("OperationType"), QStringLiteral("0")));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool menuRunning() {
-    try {
-        return MainForm->ShockwaveFlash1->GetVariable(QStringLiteral("onLineVersion")) == QLatin1String("0");
-    } catch (const std::exception &) {
-        return false;
-    }
-}
+using e2e::answers;
+using e2e::click;
+using e2e::menuRunning;
 
 QString paperState(int jid) {
     return Ctl->ReadField(QStringLiteral("select examRorW from JtempExam where JID=%1").arg(jid),
@@ -86,12 +64,7 @@ void keepThreeQuestions(const QString &folder) {
 
 TEST(Exam, ARandomExamFromTheMainMenuIsSatHandedInAndLeft) {
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    ASSERT_TRUE(maker.waitForFinished(120000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    ASSERT_EQ(e2e::writeSample(dir), "");
     keepThreeQuestions(dir.filePath(QStringLiteral("program")));
     TKelv::SetProgramFolder(dir.filePath(QStringLiteral("program")));
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));

@@ -7,6 +7,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/AppMain.h"
 #include "screens/Main.h"
+#include "tests/e2e/E2eSupport.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -19,24 +20,11 @@ namespace uitest = qv::ui::testing;
 
 namespace {
 
-void click(TShockwaveFlash *movie, QPoint at) {
-    QWidget *target = movie;
-    while (target->focusProxy())
-        target = target->focusProxy();
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, {}, at);
-    QTest::qWait(40);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
-}
+using e2e::click;
 
 TEST(MainMenu, ButtonsOfTheRealMainMovieReachTheDispatch) {
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    ASSERT_TRUE(maker.waitForFinished(120000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    ASSERT_EQ(e2e::writeSample(dir), "");
     TKelv::SetProgramFolder(dir.filePath(QStringLiteral("program")));
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
     qv::ui::Screen::setSize(QSize(1280, 1024));

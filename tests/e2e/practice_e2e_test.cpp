@@ -11,6 +11,7 @@
 #include "screens/Chapter.h"
 #include "screens/Main.h"
 #include "screens/viewModel.h"
+#include "tests/e2e/E2eSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -22,32 +23,9 @@
 
 namespace {
 
-void click(TShockwaveFlash *movie, QPoint at) {
-    QWidget *target = movie;
-    while (target->focusProxy())
-        target = target->focusProxy();
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, {}, at);
-    QTest::qWait(40);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
-}
-
-bool answers(TShockwaveFlash *movie) {
-    try {
-        movie->CallFunction(Tview::Request(QStringLiteral("OperationType"), QStringLiteral("0")));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool menuRunning() {
-    try {
-        return MainForm->ShockwaveFlash1->GetVariable(QStringLiteral("onLineVersion")) == QLatin1String("0");
-    } catch (const std::exception &) {
-        return false;
-    }
-}
+using e2e::answers;
+using e2e::click;
+using e2e::menuRunning;
 
 bool buttonDone(int index) {
     const TCnBitBtn *button = QuestionButtons.value(index);
@@ -60,12 +38,7 @@ constexpr QPoint TaskCell(40 + 8 * 80 + 40, 136 + 4 * 22 + 11);
 
 TEST(Practice, AChapterFromTheMainMenuIsWorkedThroughAndLeft) {
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    ASSERT_TRUE(maker.waitForFinished(120000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    ASSERT_EQ(e2e::writeSample(dir), "");
     TKelv::SetProgramFolder(dir.filePath(QStringLiteral("program")));
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
     qv::ui::Screen::setSize(QSize(1280, 1024));

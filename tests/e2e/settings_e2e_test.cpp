@@ -12,6 +12,7 @@
 #include "screens/Main.h"
 #include "screens/setting.h"
 #include "screens/viewModel.h"
+#include "tests/e2e/E2eSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,23 +26,8 @@
 
 namespace {
 
-void click(TShockwaveFlash *movie, QPoint at) {
-    QWidget *target = movie;
-    while (target->focusProxy())
-        target = target->focusProxy();
-    QTest::mouseMove(target, at);
-    QTest::mousePress(target, Qt::LeftButton, {}, at);
-    QTest::qWait(40);
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
-}
-
-bool menuRunning() {
-    try {
-        return MainForm->ShockwaveFlash1->GetVariable(QStringLiteral("onLineVersion")) == QLatin1String("0");
-    } catch (const std::exception &) {
-        return false;
-    }
-}
+using e2e::click;
+using e2e::menuRunning;
 
 QByteArray contents(const QString &path) {
     QFile file(path);
@@ -50,12 +36,7 @@ QByteArray contents(const QString &path) {
 
 TEST(Settings, NotFullScreenChosenFromTheMainMenuMakesTheNextExamAWindowOfTheBanksBaseSize) {
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    ASSERT_TRUE(maker.waitForFinished(120000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    ASSERT_EQ(e2e::writeSample(dir), "");
     const QString program = dir.filePath(QStringLiteral("program"));
     const QString ini = program + QStringLiteral("/profile.ini");
     QFile::remove(ini);
