@@ -49,6 +49,8 @@ TEST(Practice, AChapterFromTheMainMenuIsWorkedThroughAndLeft) {
     bool secondShown = false;
     int sweep = 0; // cells clicked by the fallback sweep
     QElapsedTimer taskClock;
+    QElapsedTimer menuClock;
+    int menuClicks = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         driver.stop();
@@ -56,11 +58,18 @@ TEST(Practice, AChapterFromTheMainMenuIsWorkedThroughAndLeft) {
         case Step::Menu:
             if (MainForm && MainForm->isVisible() && Ctl && Ctl->FTid == 1 && menuRunning()) {
                 click(MainForm->ShockwaveFlash1, QPoint(147, 212)); // 章节练习 1
+                menuClock.start();
                 step = Step::Chapter;
             }
             break;
         case Step::Chapter:
-            if (ChapterForm->isVisible() && answers(ChapterForm->ShockwaveFlash1)) {
+            if (!ChapterForm->isVisible() && MainForm->isVisible() && menuClock.elapsed() > 3000 &&
+                menuClicks < 8) {
+                // A click that the page took before it listened is given again.
+                click(MainForm->ShockwaveFlash1, QPoint(147, 212));
+                ++menuClicks;
+                menuClock.restart();
+            } else if (ChapterForm->isVisible() && answers(ChapterForm->ShockwaveFlash1)) {
                 firstList = Ctl->FQids;
                 click(ChapterForm->ShockwaveFlash1, TaskCell);
                 taskClock.start();

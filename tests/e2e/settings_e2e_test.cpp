@@ -52,6 +52,7 @@ TEST(Settings, NotFullScreenChosenFromTheMainMenuMakesTheNextExamAWindowOfTheBan
     QSize examWindow;
     QPoint examPlace;
     QElapsedTimer clock;
+    int clicks = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         driver.stop();
@@ -72,7 +73,12 @@ TEST(Settings, NotFullScreenChosenFromTheMainMenuMakesTheNextExamAWindowOfTheBan
                 writtenWhileOpen = contents(ini);
                 QTest::mouseClick(settingForm->saveBitBtn, Qt::LeftButton);
                 step = Step::Exam;
-            } else if (clock.elapsed() > 20000) {
+            } else if (!settingForm->isVisible() && clock.elapsed() > 3000 && clicks < 8) {
+                // A click that the page took before it listened is given again.
+                click(MainForm->ShockwaveFlash1, QPoint(620, 642));
+                ++clicks;
+                clock.restart();
+            } else if (clicks >= 8 && clock.elapsed() > 3000) {
                 ADD_FAILURE() << "the settings dialog did not open";
                 qv::ui::Application::instance()->terminate();
                 step = Step::Done;
