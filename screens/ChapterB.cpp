@@ -4,6 +4,7 @@
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TCnBitBtn.h"
+#include "platform/ui/ToolWindow.h"
 #include "screens/Chapter.h"
 #include "screens/Main.h"
 
@@ -19,19 +20,10 @@ TChapterBForm *ChapterBForm = nullptr;
 
 namespace {
 
-constexpr int VK_F4 = 115;
 // The picker's buttons stand in rows of 31 pixels from top 2; the strip with "返回" starts at 125.
 constexpr int PickerRow = 31;
 constexpr int PickerFirstTop = 2;
 constexpr int PickerViewHeight = 125;
-
-TBitmapButton *toolButton(QWidget *parent, const char *name, const char *picture, const QRect &bounds) {
-    auto *button = new TBitmapButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setBitmap(QPixmap(QLatin1String(picture)));
-    button->setGeometry(bounds);
-    return button;
-}
 
 TCnPanel *whitePanel(QWidget *parent, const char *name, const QRect &bounds) {
     auto *panel = new TCnPanel(parent);
@@ -39,16 +31,6 @@ TCnPanel *whitePanel(QWidget *parent, const char *name, const QRect &bounds) {
     panel->setColor(Qt::white);
     panel->setGeometry(bounds);
     return panel;
-}
-
-// The virtual-key code of a key, for the keys the window tells apart.
-int virtualKey(const QKeyEvent *event) {
-    const int key = event->key();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return key;
-    return 0;
 }
 
 QList<TCnBitBtn *> pickerButtons(QWidget *picker) {
@@ -65,12 +47,12 @@ TChapterBForm::TChapterBForm(QWidget *parent) : QWidget(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     resize(333, 207);
 
-    prevBtn = toolButton(this, "prevBtn", art::prevBtn, {2, 1, 53, 23});
-    nextBtn = toolButton(this, "nextBtn", art::nextBtn, {71, 1, 53, 23});
-    redoBtn = toolButton(this, "redoBtn", art::redoBtn, {142, 1, 60, 23});
-    collBtn = toolButton(this, "collBtn", art::collBtn, {217, 1, 47, 23});
-    removeCollBtn = toolButton(this, "removeCollBtn", art::removeCollBtn, {217, 1, 47, 23});
-    choBtn = toolButton(this, "choBtn", art::choBtn, {282, 1, 47, 23});
+    prevBtn = qv::ui::pictureButton(this, "prevBtn", art::prevBtn, {2, 1, 53, 23});
+    nextBtn = qv::ui::pictureButton(this, "nextBtn", art::nextBtn, {71, 1, 53, 23});
+    redoBtn = qv::ui::pictureButton(this, "redoBtn", art::redoBtn, {142, 1, 60, 23});
+    collBtn = qv::ui::pictureButton(this, "collBtn", art::collBtn, {217, 1, 47, 23});
+    removeCollBtn = qv::ui::pictureButton(this, "removeCollBtn", art::removeCollBtn, {217, 1, 47, 23});
+    choBtn = qv::ui::pictureButton(this, "choBtn", art::choBtn, {282, 1, 47, 23});
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -101,15 +83,17 @@ TChapterBForm::TChapterBForm(QWidget *parent) : QWidget(parent) {
 
     pickerFooter = whitePanel(SelectQuestionPanel, "pickerFooter", {0, PickerViewHeight, 330, 30});
     BitmapButton11 =
-        toolButton(SelectQuestionPanel, "BitmapButton11", art::BitmapButton11, {135, 127, 64, 25});
-    pickerUpBtn = toolButton(SelectQuestionPanel, "pickerUpBtn", art::pickerUpBtn, {8, 128, 47, 23});
-    pickerDownBtn = toolButton(SelectQuestionPanel, "pickerDownBtn", art::pickerDownBtn, {275, 128, 47, 23});
+        qv::ui::pictureButton(SelectQuestionPanel, "BitmapButton11", art::BitmapButton11, {135, 127, 64, 25});
+    pickerUpBtn =
+        qv::ui::pictureButton(SelectQuestionPanel, "pickerUpBtn", art::pickerUpBtn, {8, 128, 47, 23});
+    pickerDownBtn =
+        qv::ui::pictureButton(SelectQuestionPanel, "pickerDownBtn", art::pickerDownBtn, {275, 128, 47, 23});
     pickerUpBtn->hide();
     pickerDownBtn->hide();
 
-    backBtn = toolButton(this, "backBtn", art::backBtn, {2, 182, 86, 23});
-    showBtn = toolButton(this, "showBtn", art::showBtn, {122, 182, 86, 23});
-    playBtn = toolButton(this, "playBtn", art::playBtn, {243, 182, 86, 23});
+    backBtn = qv::ui::pictureButton(this, "backBtn", art::backBtn, {2, 182, 86, 23});
+    showBtn = qv::ui::pictureButton(this, "showBtn", art::showBtn, {122, 182, 86, 23});
+    playBtn = qv::ui::pictureButton(this, "playBtn", art::playBtn, {243, 182, 86, 23});
 
     connect(prevBtn, &TBitmapButton::mouseUp, this, &TChapterBForm::prevBtnMouseUp);
     connect(nextBtn, &TBitmapButton::mouseUp, this, &TChapterBForm::nextBtnMouseUp);
@@ -131,17 +115,11 @@ TChapterBForm::TChapterBForm(QWidget *parent) : QWidget(parent) {
 void TChapterBForm::FormCreate() {}
 
 void TChapterBForm::KeepFront() {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isMinimized())
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    }
-    // Owned by nobody (the desktop): it neither follows another window nor hides with it.
-    if (QWindow *handle = windowHandle())
-        handle->setTransientParent(nullptr);
+    qv::ui::keepFront(this);
 }
 
 void TChapterBForm::FormKeyDown(int &key, Qt::KeyboardModifiers shift) {
-    if (key == VK_F4 && shift.testFlag(Qt::AltModifier))
+    if (key == qv::ui::VkF4 && shift.testFlag(Qt::AltModifier))
         key = 0;
 }
 
@@ -306,7 +284,7 @@ void TChapterBForm::keyPressEvent(QKeyEvent *event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    int key = virtualKey(event);
+    int key = qv::ui::virtualKey(event);
     FormKeyDown(key, event->modifiers());
     if (key == 0 && event->key() == Qt::Key_F4)
         event->accept();

@@ -5,6 +5,7 @@
 #include "platform/os/InputMethods.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ToolWindow.h"
 #include "screens/Chapter.h"
 
 #include <QApplication>
@@ -22,16 +23,6 @@ bool ImeMenuBuilt = false;
 
 namespace {
 
-constexpr int VK_F4 = 115;
-
-TBitmapButton *toolButton(QWidget *parent, const char *name, const char *picture, const QRect &bounds) {
-    auto *button = new TBitmapButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setBitmap(QPixmap(QLatin1String(picture)));
-    button->setGeometry(bounds);
-    return button;
-}
-
 TImage *picture(QWidget *parent, const char *name, const char *file, const QRect &bounds) {
     auto *image = new TImage(parent);
     image->setObjectName(QLatin1String(name));
@@ -45,16 +36,6 @@ QFont songTi() {
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun")});
     font.setPixelSize(13);
     return font;
-}
-
-// The virtual-key code of a key, for the keys the window tells apart.
-int virtualKey(const QKeyEvent *event) {
-    const int key = event->key();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return key;
-    return 0;
 }
 
 // A menu caption shows "&" as it stands instead of taking it for an access key.
@@ -79,11 +60,11 @@ TExamineBForm::TExamineBForm(QWidget *parent) : QWidget(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     resize(333, 209);
 
-    prevBtn = toolButton(this, "prevBtn", art::prevBtn, {2, 0, 53, 23});
-    nextBtn = toolButton(this, "nextBtn", art::nextBtn, {66, 0, 53, 23});
-    redoBtn = toolButton(this, "redoBtn", art::redoBtn, {131, 0, 60, 23});
-    markBtn = toolButton(this, "markBtn", art::markBtn, {203, 0, 60, 23});
-    choBtn = toolButton(this, "choBtn", art::choBtn, {277, 0, 47, 23});
+    prevBtn = qv::ui::pictureButton(this, "prevBtn", art::prevBtn, {2, 0, 53, 23});
+    nextBtn = qv::ui::pictureButton(this, "nextBtn", art::nextBtn, {66, 0, 53, 23});
+    redoBtn = qv::ui::pictureButton(this, "redoBtn", art::redoBtn, {131, 0, 60, 23});
+    markBtn = qv::ui::pictureButton(this, "markBtn", art::markBtn, {203, 0, 60, 23});
+    choBtn = qv::ui::pictureButton(this, "choBtn", art::choBtn, {277, 0, 47, 23});
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -101,9 +82,9 @@ TExamineBForm::TExamineBForm(QWidget *parent) : QWidget(parent) {
     Image2->move(0, 0);
     Image2->setAutoSize(true);
 
-    endBtn = toolButton(this, "endBtn", art::endBtn, {2, 144, 60, 23});
-    infBtn = toolButton(this, "infBtn", art::infBtn, {131, 144, 75, 23});
-    showBtn = toolButton(this, "showBtn", art::showBtn, {260, 144, 64, 23});
+    endBtn = qv::ui::pictureButton(this, "endBtn", art::endBtn, {2, 144, 60, 23});
+    infBtn = qv::ui::pictureButton(this, "infBtn", art::infBtn, {131, 144, 75, 23});
+    showBtn = qv::ui::pictureButton(this, "showBtn", art::showBtn, {260, 144, 64, 23});
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -143,7 +124,8 @@ TExamineBForm::TExamineBForm(QWidget *parent) : QWidget(parent) {
     infoPanel->setColor(palette().color(QPalette::Window));
     infoPanel->setGeometry(348, 243, 331, 155);
     Image1 = picture(infoPanel, "Image1", art::infoImage1, {3, 6, 265, 127});
-    BitmapButton10 = toolButton(infoPanel, "BitmapButton10", art::BitmapButton10, {127, 128, 64, 25});
+    BitmapButton10 =
+        qv::ui::pictureButton(infoPanel, "BitmapButton10", art::BitmapButton10, {127, 128, 64, 25});
     infoPanel->hide();
 
     SelectQuestionPanel = new TCnPanel(this);
@@ -151,7 +133,7 @@ TExamineBForm::TExamineBForm(QWidget *parent) : QWidget(parent) {
     SelectQuestionPanel->setColor(palette().color(QPalette::Window));
     SelectQuestionPanel->setGeometry(12, 242, 331, 157);
     BitmapButton11 =
-        toolButton(SelectQuestionPanel, "BitmapButton11", art::BitmapButton11, {127, 129, 64, 24});
+        qv::ui::pictureButton(SelectQuestionPanel, "BitmapButton11", art::BitmapButton11, {127, 129, 64, 24});
     SelectQuestionPanel->hide();
 
     Timer1 = new qv::os::ClockTimer(this);
@@ -201,13 +183,7 @@ void TExamineBForm::FormShow() {
 }
 
 void TExamineBForm::KeepFront() {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->isMinimized())
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    }
-    // Owned by nobody (the desktop): it neither follows another window nor hides with it.
-    if (QWindow *handle = windowHandle())
-        handle->setTransientParent(nullptr);
+    qv::ui::keepFront(this);
 }
 
 void TExamineBForm::hidePanels() {
@@ -216,7 +192,7 @@ void TExamineBForm::hidePanels() {
 }
 
 void TExamineBForm::FormKeyDown(int &key, Qt::KeyboardModifiers shift) {
-    if (key == VK_F4 && shift.testFlag(Qt::AltModifier))
+    if (key == qv::ui::VkF4 && shift.testFlag(Qt::AltModifier))
         key = 0;
 }
 
@@ -343,7 +319,7 @@ void TExamineBForm::Timer1Timer() {
 
 bool TExamineBForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
-        int key = virtualKey(static_cast<QKeyEvent *>(event));
+        int key = qv::ui::virtualKey(static_cast<QKeyEvent *>(event));
         FormKeyDown(key, static_cast<QKeyEvent *>(event)->modifiers());
         if (key == 0 && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F4)
             return true;
@@ -358,7 +334,7 @@ bool TExamineBForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TExamineBForm::keyPressEvent(QKeyEvent *event) {
-    int key = virtualKey(event);
+    int key = qv::ui::virtualKey(event);
     FormKeyDown(key, event->modifiers());
     if (key == 0 && event->key() == Qt::Key_F4)
         event->accept();
