@@ -14,6 +14,8 @@ struct QuestionMovieSpec {
 // Throws qv::Error (platform/Error.h) when the file cannot be written.
 void writeMainMovie(const QString &path, int chapterCount, int examRoomCount);
 void writeQuestionMovie(const QString &path, const QuestionMovieSpec &spec);
+// The task that the question movie of this spec sets, as its task strip shows it.
+QString questionTask(const QuestionMovieSpec &spec);
 // A tiny movie for engine tests: on its first frame it registers the ExternalInterface function "echo" (sends
 // the fscommand "echo" with its argument) and sends the fscommand "ready" with args "1".
 void writeProbeMovie(const QString &path, int width = 200, int height = 150);

@@ -123,6 +123,8 @@ public:
           m_kit(m_movie), m_seed(std::abs(spec.seed)) {}
 
     QByteArray build();
+    // Picks the target from the seed and returns the task the movie's strip shows.
+    QString chooseTask();
 
 private:
     void frame();
@@ -677,11 +679,8 @@ void QuestionBuilder::script() {
     m_movie.doAction(frame.assemble());
 }
 
-QByteArray QuestionBuilder::build() {
-    m_movie.setBackground(rgb(0xffffff));
-    m_rest = {m_w - 90.0, m_h - 100.0};
+QString QuestionBuilder::chooseTask() {
     const int kind = std::clamp(m_spec.taskKind, 0, 2);
-    double markX = 0, markY = 0, markW = 10, markH = 10;
     if (kind == 0) {
         // Geometry first: the task text names the cell.
         m_bottom = m_h - 62;
@@ -707,6 +706,15 @@ QByteArray QuestionBuilder::build() {
         m_answer = f.answers[(m_seed / 5) % f.answers.size()];
         m_task = QStringLiteral("请在“%1”框中输入 %2，然后按回车键或单击“确定”按钮。").arg(f.label, m_answer);
     }
+    return m_task;
+}
+
+QByteArray QuestionBuilder::build() {
+    m_movie.setBackground(rgb(0xffffff));
+    m_rest = {m_w - 90.0, m_h - 100.0};
+    const int kind = std::clamp(m_spec.taskKind, 0, 2);
+    double markX = 0, markY = 0, markW = 10, markH = 10;
+    chooseTask();
 
     frame();
     menuBar();
@@ -766,6 +774,10 @@ QByteArray QuestionBuilder::build() {
 
 QByteArray buildQuestionMovie(const QuestionMovieSpec &spec) {
     return QuestionBuilder(spec).build();
+}
+
+QString questionTask(const QuestionMovieSpec &spec) {
+    return QuestionBuilder(spec).chooseTask();
 }
 
 } // namespace qv::swf

@@ -276,6 +276,13 @@ TEST(SampleMaker, MoviesAndPicturesAreInPlace) {
             }
         }
         EXPECT_GT(pictures, 0);
+        // The question text asks what the movie asks: Q0101's movie wants the cell its stage size puts
+        // the target in.
+        const QString ask =
+            select(c, QStringLiteral("select ask from QuesCont where QID='Q0101'"), {"ask"}).at(0).at(0);
+        EXPECT_TRUE(ask.startsWith(cls == 1 ? QStringLiteral("请选中单元格 I5。@jw")
+                                            : QStringLiteral("请选中单元格 E5。@jw")))
+            << ask.toStdString();
 
         const std::pair<const char *, QSize> frames[] = {{"lx_A.jpg", QSize(1000, 700)},
                                                          {"lx2_A.jpg", QSize(991, 609)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <vector>
 
@@ -17,7 +18,6 @@ struct SampleQuestion {
     QString swfFile; // relative to data\, "\" between folder and name
     QString ask;     // line breaks marked with "@jw" (some "@JW")
     QString askPic;  // relative to data\, empty when the text is shown
-    QString title;   // the task in one line, for the movie
     int taskKind = 0;
     int seed = 0;
 };
@@ -35,7 +35,8 @@ struct SampleContent {
     std::vector<SampleQuestion> questions;
     std::vector<SampleRoom> rooms;
 
-    static SampleContent make();
+    // movieSize: the size of the question movies, which decides where their targets lie.
+    static SampleContent make(QSize movieSize);
 };
 
 // "q\Q0101.swf" -> "q/Q0101.swf": the names in the bank use the backslash as folder separator.

@@ -89,6 +89,10 @@ Options parse(const QStringList &arguments) {
     return options;
 }
 
+QSize movieSizeOf(const Options &options) {
+    return options.resolutionClass == 2 ? QSize(1024, 768) : QSize(800, 600);
+}
+
 void writeMedia(const QString &data, const Options &options, const SampleContent &content) {
     makeFolder(data);
     const SamplePictures pictures;
@@ -96,15 +100,15 @@ void writeMedia(const QString &data, const Options &options, const SampleContent
     pictures.writeSplash(data);
 
     const bool large = options.resolutionClass == 2;
-    const QSize movieSize = large ? QSize(1024, 768) : QSize(800, 600);
+    const QSize movieSize = movieSizeOf(options);
     const QSize cardSize = large ? QSize(189, 355) : QSize(165, 237);
     qv::swf::writeMainMovie(data + QStringLiteral("main.swf"), static_cast<int>(content.chapters.size()),
                             static_cast<int>(content.rooms.size()));
     for (const SampleQuestion &q : content.questions) {
         const QString movie = data + localPath(q.swfFile);
         makeFolder(QFileInfo(movie).absolutePath());
-        qv::swf::writeQuestionMovie(movie, qv::swf::QuestionMovieSpec{movieSize.width(), movieSize.height(),
-                                                                      q.title, q.taskKind, q.seed});
+        qv::swf::writeQuestionMovie(
+            movie, qv::swf::QuestionMovieSpec{movieSize.width(), movieSize.height(), {}, q.taskKind, q.seed});
         if (!q.askPic.isEmpty()) {
             const QString picture = data + localPath(q.askPic);
             makeFolder(QFileInfo(picture).absolutePath());
@@ -168,7 +172,7 @@ void run(const Options &options) {
     settings.updateNamespace = QStringLiteral("http://tempuri.org/");
     settings.updateVerifyKey = loadOrCreateSigningKey(options.signingKey);
 
-    const SampleContent content = SampleContent::make();
+    const SampleContent content = SampleContent::make(movieSizeOf(options));
     writeMedia(options.folder + QStringLiteral("data/"), options, content);
     if (!options.updateContent.isEmpty())
         writeUpdateContent(options, content);
