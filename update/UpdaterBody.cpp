@@ -1,5 +1,5 @@
-// upDateDown: the in-place updater as a program of its own. The main program's hand-off starts it by its
-// bare name; it shows the updater window and runs until the update ends it or the window is closed.
+#include "update/UpdaterBody.h"
+
 #include "engine/InstallationSettings.h"
 #include "engine/dbModel.h"
 #include "platform/ui/Application.h"
@@ -11,8 +11,7 @@
 
 #include <exception>
 
-int main(int argc, char **argv) {
-    qv::ui::Application app(argc, argv);
+int RunUpdater(qv::ui::Application &app) {
     app.setQuitOnLastWindowClosed(false);
     RegisterService1Soap();
     try {
