@@ -10,6 +10,7 @@
 #include "screens/viewModel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <exception>
@@ -119,24 +120,39 @@ void TCtl::OpenSettings() {
 }
 
 void TCtl::SwapUpdater() {
-    const QString newPath = TKelv::ProgramFolder() + QStringLiteral("upDateDownNew.exe");
-    const QString oldPath = TKelv::ProgramFolder() + QStringLiteral("upDateDown.exe");
-    try {
-        if (!QFile::exists(newPath))
-            return;
-        TKelv::KillProcessByExe(QStringLiteral("upDateDown.exe"));
-        // One rename over the old file: there is never a moment without an updater, and a rename that
-        // fails leaves the old one as it was.
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(newPath).toStdString()),
-                                std::filesystem::path(QFile::encodeName(oldPath).toStdString()), error);
-        if (error)
-            qCWarning(lcUpdate).noquote()
-                << "could not put" << newPath << "in place of" << oldPath << ":"
-                << QString::fromStdString(error.message()) << "; the next start tries again";
-    } catch (const std::exception &e) {
-        // A failed swap is tried again at the next start.
-        qCWarning(lcUpdate).noquote() << "could not put" << newPath << "in place of" << oldPath << ":"
-                                      << QString::fromUtf8(e.what()) << "; the next start tries again";
+    // The hand-off starts the updater as "upDateDown.exe" or, on this platform, as "upDateDown"; a new one
+    // may come under either name.
+    static const struct {
+        const char *newName;
+        const char *oldName;
+    } pairs[] = {{"upDateDownNew.exe", "upDateDown.exe"}, {"upDateDownNew", "upDateDown"}};
+    bool killed = false;
+    for (const auto &pair : pairs) {
+        const QString newPath = TKelv::ProgramFolder() + QLatin1String(pair.newName);
+        const QString oldPath = TKelv::ProgramFolder() + QLatin1String(pair.oldName);
+        try {
+            if (!QFile::exists(newPath))
+                continue;
+            if (!killed) {
+                TKelv::KillProcessByExe(QStringLiteral("upDateDown.exe"));
+                killed = true;
+            }
+            // An update brings the new updater as a plain file; it must stay as runnable as the old one.
+            if (QFileInfo::exists(oldPath))
+                QFile::setPermissions(newPath, QFile::permissions(newPath) | QFile::permissions(oldPath));
+            // One rename over the old file: there is never a moment without an updater, and a rename that
+            // fails leaves the old one as it was.
+            std::error_code error;
+            std::filesystem::rename(std::filesystem::path(QFile::encodeName(newPath).toStdString()),
+                                    std::filesystem::path(QFile::encodeName(oldPath).toStdString()), error);
+            if (error)
+                qCWarning(lcUpdate).noquote()
+                    << "could not put" << newPath << "in place of" << oldPath << ":"
+                    << QString::fromStdString(error.message()) << "; the next start tries again";
+        } catch (const std::exception &e) {
+            // A failed swap is tried again at the next start.
+            qCWarning(lcUpdate).noquote() << "could not put" << newPath << "in place of" << oldPath << ":"
+                                          << QString::fromUtf8(e.what()) << "; the next start tries again";
+        }
     }
 }

@@ -360,34 +360,42 @@ TEST_F(MainWindowTest, ProfileIniReadsZeroUntilWrittenAndWritesOneKey) {
     TKelv::SetProgramFolder(fixture.path(QString()));
 }
 
-TEST_F(MainWindowTest, SwapUpdaterReplacesARunningUpdater) {
-    const QString oldPath = fixture.path(QStringLiteral("upDateDown.exe"));
-    const QString newPath = fixture.path(QStringLiteral("upDateDownNew.exe"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), oldPath));
-    const QByteArray exe = oldPath.toLocal8Bit();
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(exe.constData(), exe.constData(), "30", static_cast<char *>(nullptr));
-        _exit(127);
+TEST_F(MainWindowTest, SwapUpdaterReplacesARunningUpdaterUnderEitherName) {
+    for (const auto &[oldName, newName] :
+         {std::pair{"upDateDown.exe", "upDateDownNew.exe"}, {"upDateDown", "upDateDownNew"}}) {
+        SCOPED_TRACE(oldName);
+        const QString oldPath = fixture.path(QString::fromLatin1(oldName));
+        const QString newPath = fixture.path(QString::fromLatin1(newName));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), oldPath));
+        const QByteArray exe = oldPath.toLocal8Bit();
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(exe.constData(), exe.constData(), "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget() == oldPath; }));
+        // As an update leaves it: a plain file, not marked as runnable.
+        QFile fresh(newPath);
+        ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+        fresh.write("new updater");
+        fresh.close();
+        ASSERT_TRUE(fresh.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+        Ctl->SwapUpdater();
+
+        EXPECT_TRUE(waitUntil([&] { return ended(child); }));
+        waitpid(child, nullptr, WNOHANG);
+        EXPECT_FALSE(QFile::exists(newPath));
+        QFile swapped(oldPath);
+        ASSERT_TRUE(swapped.open(QIODevice::ReadOnly));
+        EXPECT_EQ(swapped.readAll(), QByteArray("new updater"));
+        EXPECT_TRUE(QFileInfo(oldPath).isExecutable());
+        // Without a new updater nothing happens.
+        EXPECT_NO_THROW(Ctl->SwapUpdater());
+        EXPECT_TRUE(QFile::exists(oldPath));
+        QFile::remove(oldPath);
     }
-    ASSERT_TRUE(waitUntil(
-        [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget() == oldPath; }));
-    QFile fresh(newPath);
-    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
-    fresh.write("new updater");
-    fresh.close();
-
-    Ctl->SwapUpdater();
-
-    EXPECT_TRUE(waitUntil([&] { return ended(child); }));
-    waitpid(child, nullptr, WNOHANG);
-    EXPECT_FALSE(QFile::exists(newPath));
-    QFile swapped(oldPath);
-    ASSERT_TRUE(swapped.open(QIODevice::ReadOnly));
-    EXPECT_EQ(swapped.readAll(), QByteArray("new updater"));
-    // Without a new updater nothing happens.
-    EXPECT_NO_THROW(Ctl->SwapUpdater());
-    EXPECT_TRUE(QFile::exists(oldPath));
 }
 
 TEST_F(MainWindowTest, AFailedSwapKeepsTheOldUpdaterAndSaysSoInTheLog) {

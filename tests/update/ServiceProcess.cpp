@@ -68,12 +68,21 @@ ServiceProcess::ServiceProcess(const QStringList &extra) {
     settings.updateVerifyKey = m_publicKey;
     settings.writeTo(dir + QStringLiteral("/installation.ini"));
 
+    start(dir + QStringLiteral("/content"), dir + QStringLiteral("/installation.ini"),
+          dir + QStringLiteral("/signing.key"), extra);
+}
+
+ServiceProcess::ServiceProcess(const QString &content, const QString &settings, const QString &signingKey) {
+    start(content, settings, signingKey, {});
+}
+
+void ServiceProcess::start(const QString &content, const QString &settings, const QString &signingKey,
+                           const QStringList &extra) {
     m_process.setProgram(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-update-service"));
-    m_process.setArguments(QStringList{QStringLiteral("--content"), dir + QStringLiteral("/content"),
-                                       QStringLiteral("--settings"),
-                                       dir + QStringLiteral("/installation.ini"),
-                                       QStringLiteral("--signing-key"), dir + QStringLiteral("/signing.key"),
-                                       QStringLiteral("--log"), dir + QStringLiteral("/requests.log")} +
+    m_process.setArguments(QStringList{QStringLiteral("--content"), content, QStringLiteral("--settings"),
+                                       settings, QStringLiteral("--signing-key"), signingKey,
+                                       QStringLiteral("--log"),
+                                       m_dir.path() + QStringLiteral("/requests.log")} +
                            extra);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();

@@ -17,6 +17,9 @@ public:
 
     // extra: further command-line options, e.g. {"--bad", "fault"}.
     explicit ServiceProcess(const QStringList &extra = {});
+    // The service over the update content of an installation, with the installation's settings and the
+    // publisher's signing key (as tools/sample writes them).
+    ServiceProcess(const QString &content, const QString &settings, const QString &signingKey);
     ~ServiceProcess();
 
     QString baseUrl() const { return m_base; }
@@ -27,6 +30,9 @@ public:
     QList<QJsonObject> requests() const;
 
 private:
+    void start(const QString &content, const QString &settings, const QString &signingKey,
+               const QStringList &extra);
+
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_base;
