@@ -29,12 +29,13 @@
 namespace e2e {
 
 // A candidate's road: steps polled every 100 ms, each until it says it is done. A step that has not
-// finished within its limit stops the road; so does the end. Either way the program is told to end.
+// finished within its limit stops the road; so does the end. Either way the program is told to end. The
+// limit is generous: on a loaded machine one movie call may wait a minute for its page.
 class Road {
 public:
     using Step = std::function<bool()>;
 
-    Road &then(const QString &name, Step step, int limitMs = 60000) {
+    Road &then(const QString &name, Step step, int limitMs = 150000) {
         m_steps.push_back({name, std::move(step), limitMs});
         return *this;
     }

@@ -245,6 +245,12 @@ public:
             // One answer card: a later hand-in replaces the earlier buttons.
             EXPECT_EQ(e2e::scoreCardButtons(), s.paper.size());
             EXPECT_EQ(ScoreButtons.size(), s.paper.size());
+            // The answer card only shows: a click on it changes nothing.
+            const int pos = Ctl->FPos;
+            QTest::mouseClick(ScoreButtons.value(0), Qt::LeftButton);
+            EXPECT_TRUE(scoreCountForm->isVisible());
+            EXPECT_FALSE(ExamineBForm->isVisible());
+            EXPECT_EQ(Ctl->FPos, pos);
             QSet<int> right;
             for (const int *at : done)
                 right.insert(*at - 1);
@@ -338,6 +344,19 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
 
     road.then(QStringLiteral("the main menu"), [] {
         return MainForm && MainForm->isVisible() && Ctl && Ctl->FTid == 1 && e2e::menuRunning();
+    });
+    // The login screen's back button: the paper was made, never entered, and nothing is marked.
+    road.then(QStringLiteral("room 1 left at the login"), e2e::clickMenuUntil(Room1Button, [] {
+                  if (!loginForm->isVisible())
+                      return false;
+                  QTest::mouseClick(loginForm->BitmapButton2, Qt::LeftButton);
+                  return true;
+              }));
+    road.then(QStringLiteral("the main menu after the login"), [&exams] {
+        if (!backAtMenu())
+            return false;
+        EXPECT_TRUE(exams.m_bank.touchedInExams().isEmpty());
+        return true;
     });
     // No profile.ini: the exam fills the screen.
     exams.sitWhole(room1);
