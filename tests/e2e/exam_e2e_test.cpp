@@ -1,8 +1,8 @@
 // The whole program on a fresh sample installation with the real Flash engine, driven as a candidate would:
 // fixed room 1 and a random exam through login, questions, flag, picker, hand-in with Cancel and with OK,
 // the score screen, back into the exam, a second hand-in and out; the settings dialog's exam view between
-// them, each choice seen in the next exam; the shorter room 3; and the wrong-question review that the exams
-// fed. What the bank holds is read through a connection of the test's own.
+// them, each choice seen in the next exam; the shorter room 3 with its clock run out; and the wrong-question
+// review that the exams fed. What the bank holds is read through a connection of the test's own.
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
 #include "engine/dbModel.h"
@@ -48,6 +48,10 @@ constexpr QPoint SettingsButton(620, 642);
 const QString HandInQuestion = QStringLiteral("\"交卷\"表示您已经完成本次考试，\r\n"
                                               "交卷完成后，您将不能重新登录进入本场考试。\r\n"
                                               "按\"确定\"同意交卷，按\"取消\"继续本场考试");
+
+const QString TimeUpNotice = QStringLiteral("\"交卷\"表示您已经完成本次考试，\r\n"
+                                            "交卷完成后，您将不能重新登录进入本场考试。\r\n"
+                                            "按\"确定\"同意交卷");
 
 QByteArray contents(const QString &path) {
     QFile file(path);
@@ -261,6 +265,37 @@ public:
         });
     }
 
+    // The countdown, put three seconds before its end, runs out: the time-up notice, then the hand-in
+    // question, whose Cancel lets the exam go on with the clock stopped.
+    void timeUp(Sitting &s) {
+        auto boxesBefore = std::make_shared<qsizetype>(0);
+        road.then(s.name + ": the clock near its end", [boxesBefore] {
+            *boxesBefore = uitest::shownBoxes().size();
+            ExamElapsed = ExamSeconds - 3;
+            ExamineBForm->ProgressBar1->setValue(ExamSeconds - 3);
+            uitest::answerNextBox(qv::ui::Ok);
+            uitest::answerNextBox(qv::ui::Cancel);
+            return true;
+        });
+        road.then(s.name + ": time up, hand-in Cancel", [boxesBefore] {
+            if (uitest::pendingAnswers() > 0)
+                return false;
+            const QList<uitest::ShownBox> boxes = uitest::shownBoxes().mid(*boxesBefore);
+            EXPECT_EQ(boxes.size(), 2);
+            EXPECT_EQ(boxes.value(0).caption, QStringLiteral("考试时间到。"));
+            EXPECT_EQ(boxes.value(0).text, TimeUpNotice);
+            EXPECT_EQ(boxes.value(1).caption, QStringLiteral("交卷提示"));
+            EXPECT_EQ(boxes.value(1).answer, qv::ui::Cancel);
+            EXPECT_EQ(ExamElapsed, ExamSeconds);
+            EXPECT_FALSE(ExamineBForm->Timer1->isActive());
+            EXPECT_EQ(ExamineBForm->Label1->text(), QStringLiteral("0 秒"));
+            EXPECT_EQ(ExamineBForm->ProgressBar1->value(), ExamineBForm->ProgressBar1->maximum());
+            EXPECT_TRUE(ExamineBForm->isVisible());
+            EXPECT_FALSE(scoreCountForm->isVisible());
+            return true;
+        });
+    }
+
     void backIntoTheExam(Sitting &s) {
         road.then(s.name + ": back to the exam", [&s] {
             const int pos = Ctl->FPos;
@@ -365,6 +400,7 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
     exams.chooseExamView(Qt::Key_Up, 0, "[operate]\r\nexamViewKind=0\r\n", ini);
     // A shorter paper after a longer one: its own buttons only.
     exams.enter(room3);
+    exams.timeUp(room3);
     exams.handIn(room3, false, QStringLiteral("0"), {});
     exams.leave(room3);
 
