@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -74,7 +75,9 @@ private:
                 m_next = m_steps.size();
             }
         }
-        if (m_next < m_steps.size())
+        // A movie call that is still waiting for its page when the program is told to end waits out its
+        // whole stall limit, so the end is given from the outermost loop only.
+        if (m_next < m_steps.size() || (QThread::currentThread()->loopLevel() > 1 && ++m_endWaits < 300))
             m_timer.start(100);
         else
             qv::ui::Application::instance()->terminate();
@@ -84,6 +87,7 @@ private:
     std::size_t m_next = 0;
     QElapsedTimer m_clock;
     QString m_stoppedAt;
+    int m_endWaits = 0;
     QTimer m_timer;
 };
 

@@ -102,10 +102,10 @@ struct Sitting {
 
 class ExamRoad {
 public:
-    ExamRoad(const QString &program) : m_bank(program) {}
+    explicit ExamRoad(const QString &program) : bank(program) {}
 
     Road road;
-    e2e::OwnBank m_bank;
+    e2e::OwnBank bank;
     e2e::ExamLedger ledger;
 
     // Menu click, login, the exam screen in its layout.
@@ -117,7 +117,7 @@ public:
                       s.paper = Ctl->FQids;
                       return true;
                   }));
-        road.then(s.name + ": log in", [this, &s] {
+        road.then(s.name + ": log in", [this] {
             EXPECT_FALSE(MainForm->isVisible());
             EXPECT_EQ(loginForm->ProgressBar1->value(), 0);
             ledger.newPaper();
@@ -141,7 +141,7 @@ public:
             EXPECT_EQ(QuestionButtons.size(), s.paper.size());
             EXPECT_EQ(pickerButtons(), s.paper.size()) << s.name.toStdString();
             EXPECT_TRUE(e2e::shownColour(QuestionButtons, 0));
-            EXPECT_EQ(m_bank.examState(s.paper.at(0)), QStringLiteral("1"));
+            EXPECT_EQ(bank.examState(s.paper.at(0)), QStringLiteral("1"));
             return true;
         });
     }
@@ -156,11 +156,11 @@ public:
             if (Ctl->FPos != 2 || !questionShown(s.paper.value(1)))
                 return false;
             ledger.shown(s.paper.at(1));
-            EXPECT_EQ(m_bank.examState(s.paper.at(1)), QStringLiteral("1"));
+            EXPECT_EQ(bank.examState(s.paper.at(1)), QStringLiteral("1"));
             QTest::mouseClick(ExamineBForm->markBtn, Qt::LeftButton);
             EXPECT_TRUE(e2e::flaggedColour(QuestionButtons, 1));
             // A flag stores nothing.
-            EXPECT_EQ(m_bank.examState(s.paper.at(1)), QStringLiteral("1"));
+            EXPECT_EQ(bank.examState(s.paper.at(1)), QStringLiteral("1"));
             EXPECT_EQ(paperStates().value(1), QStringLiteral("1"));
             s.firstTask = nextCellTask(s.paper, 0);
             s.secondTask = nextCellTask(s.paper, s.firstTask);
@@ -194,7 +194,7 @@ public:
                 ledger.shown(qid);
             if (paperStates().value(at - 1) == QLatin1String("2")) {
                 ledger.completed(qid);
-                EXPECT_EQ(m_bank.examState(qid), QStringLiteral("2"));
+                EXPECT_EQ(bank.examState(qid), QStringLiteral("2"));
                 EXPECT_TRUE(e2e::shownColour(QuestionButtons, at - 1));
                 // The flag stays where it was put.
                 EXPECT_TRUE(e2e::flaggedColour(QuestionButtons, 1));
@@ -213,9 +213,9 @@ public:
     // Hand-in with Cancel changes nothing; with OK the score screen shows one answer card and the score.
     void handIn(Sitting &s, bool cancelFirst, const QString &score, QList<int *> done) {
         if (cancelFirst) {
-            road.then(s.name + ": hand-in, Cancel", [this, &s] {
+            road.then(s.name + ": hand-in, Cancel", [this] {
                 const QStringList paper = paperStates();
-                const auto bank = m_bank.touchedInExams();
+                const auto inBank = bank.touchedInExams();
                 const QList<QColor> colours = buttonColours(QuestionButtons);
                 const int pos = Ctl->FPos;
                 uitest::answerNextBox(qv::ui::Cancel);
@@ -230,12 +230,12 @@ public:
                 EXPECT_TRUE(ExamineBForm->Timer1->isActive());
                 EXPECT_EQ(Ctl->FPos, pos);
                 EXPECT_EQ(paperStates(), paper);
-                EXPECT_EQ(m_bank.touchedInExams(), bank);
+                EXPECT_EQ(bank.touchedInExams(), inBank);
                 EXPECT_EQ(buttonColours(QuestionButtons), colours);
                 return true;
             });
         }
-        road.then(s.name + ": hand-in, OK", [&s] {
+        road.then(s.name + ": hand-in, OK", [] {
             uitest::answerNextBox(qv::ui::Ok);
             QTest::mouseClick(ExamineBForm->endBtn, Qt::LeftButton);
             return true;
@@ -390,7 +390,7 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
     road.then(QStringLiteral("the main menu after the login"), [&exams] {
         if (!backAtMenu())
             return false;
-        EXPECT_TRUE(exams.m_bank.touchedInExams().isEmpty());
+        EXPECT_TRUE(exams.bank.touchedInExams().isEmpty());
         return true;
     });
     // No profile.ini: the exam fills the screen.
@@ -409,7 +409,7 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
                       !e2e::answers(ChapterForm->ShockwaveFlash1))
                       return false;
                   review = Ctl->FQids;
-                  reviewInBank = exams.m_bank.column(
+                  reviewInBank = exams.bank.column(
                       QStringLiteral("select distinct QID from QuesCont where examRorW=1 order by CID"));
                   EXPECT_EQ(QuestionButtons.size(), review.size());
                   return true;
@@ -442,7 +442,7 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
     EXPECT_EQ(reviewed, expected);
     EXPECT_EQ(review, reviewInBank);
     // The bank holds the exams' states, and no other question was touched.
-    EXPECT_EQ(exams.m_bank.touchedInExams(), exams.ledger.states());
+    EXPECT_EQ(exams.bank.touchedInExams(), exams.ledger.states());
     TKelv::SetProgramFolder({});
 }
 
