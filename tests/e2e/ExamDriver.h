@@ -191,7 +191,7 @@ private:
 // columns of 80 from x 40 and rows of 22 from y 136, and the target cell follows from the question's seed.
 // Nothing for the menu and form tasks.
 inline std::optional<QPoint> cellTask(const QString &qid) {
-    static const qv::sample::SampleContent content = qv::sample::SampleContent::make();
+    static const qv::sample::SampleContent content = qv::sample::SampleContent::make(QSize(800, 600));
     for (const qv::sample::SampleQuestion &q : content.questions) {
         if (q.qid != qid)
             continue;
