@@ -23,6 +23,9 @@ inline QString noFunctionMessage(const QString &function) {
 inline QString noAnswerMessage(const QString &function) {
     return QStringLiteral("Flash 调用失败：影片没有响应（%1）").arg(function);
 }
+inline QString endingMessage(const QString &function) {
+    return QStringLiteral("Flash 调用失败：程序正在退出（%1）").arg(function);
+}
 inline QString noVariableMessage(const QString &name) {
     return QStringLiteral("Flash 读取变量失败：%1").arg(name);
 }

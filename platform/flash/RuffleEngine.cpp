@@ -164,7 +164,13 @@ void RuffleEngine::setPresentation(const Presentation &presentation) {
     post(m_presentationScript);
 }
 
-QVariant RuffleEngine::evaluate(const QString &script, int timeoutMs) {
+namespace {
+// What a nested event loop returns when the application has been told to exit: it runs no more events, so a
+// wait for the page would only spin until its time-out.
+constexpr int kLoopRefused = -1;
+} // namespace
+
+QVariant RuffleEngine::evaluate(const QString &script, int timeoutMs, const QString &what) {
     struct Result {
         bool done = false;
         QVariant value;
@@ -181,7 +187,8 @@ QVariant RuffleEngine::evaluate(const QString &script, int timeoutMs) {
         QEventLoop loop;
         result->loop = &loop;
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) == kLoopRefused)
+            throw Error(endingMessage(what));
     }
     return result->value;
 }
@@ -194,13 +201,14 @@ void RuffleEngine::progressed() {
     }
 }
 
-void RuffleEngine::waitForProgress(int timeoutMs) {
+bool RuffleEngine::waitForProgress(int timeoutMs) {
     QEventLoop loop;
     m_waiters.append(&loop);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int code = loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_waiters.removeAll(QPointer<QEventLoop>());
     m_waiters.removeAll(&loop);
+    return code != kLoopRefused;
 }
 
 QVariantMap RuffleEngine::poll(const QString &script, const QString &what) {
@@ -212,7 +220,7 @@ QVariantMap RuffleEngine::poll(const QString &script, const QString &what) {
     for (;;) {
         bool retrySoon = false;
         if (m_pageReady) {
-            const QVariantMap reply = evaluate(script, kStallTimeoutMs).toMap();
+            const QVariantMap reply = evaluate(script, kStallTimeoutMs, what).toMap();
             if (!reply.isEmpty() && reply.value(QStringLiteral("s")) != QLatin1String("wait"))
                 return reply;
             retrySoon = reply.value(QStringLiteral("retry")).toBool();
@@ -226,7 +234,8 @@ QVariantMap RuffleEngine::poll(const QString &script, const QString &what) {
         if (left <= 0)
             throw Error(noAnswerMessage(what));
         // Change notices wake the wait; the timer only covers a notice lost with a page that was replaced.
-        waitForProgress(int(qMin<qint64>(left, retrySoon ? 20 : 1000)));
+        if (!waitForProgress(int(qMin<qint64>(left, retrySoon ? 20 : 1000))))
+            throw Error(endingMessage(what));
     }
 }
 

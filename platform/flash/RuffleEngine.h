@@ -68,9 +68,10 @@ private:
     static QString shellFor(const SwfInfo &info);
     void loadHost();
     void post(const QString &script);
-    QVariant evaluate(const QString &script, int timeoutMs);
+    QVariant evaluate(const QString &script, int timeoutMs, const QString &what);
     QVariantMap poll(const QString &script, const QString &what);
-    void waitForProgress(int timeoutMs);
+    // False when the application is exiting and runs no more events.
+    bool waitForProgress(int timeoutMs);
     void progressed();
     void guardChildren();
 

@@ -1,5 +1,6 @@
 // The control on the real Ruffle engine, offscreen.
 #include "platform/Error.h"
+#include "platform/flash/FlashErrors.h"
 #include "platform/flash/FlashProbe.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ShockwaveFlash.h"
@@ -278,6 +279,28 @@ TEST(RuffleProbe, PassesWithTheEngineFilesAndFailsWithout) {
     qv::flash::setRuffleFolder(empty.path());
     EXPECT_THROW(qv::flash::FlashProbe(), qv::Error);
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
+}
+
+// Last of all: once the application is told to exit, Qt runs no event loop of this process again.
+TEST(RuffleEnding, ARequestMadeWhileTheProgramEndsGivesUpAtOnce) {
+    QTemporaryDir folder;
+    qv::os::setProgramFolder(folder.path());
+    flashtest::writeFile(folder.filePath(QStringLiteral("q1.swf")), flashtest::questionMovie());
+    QWidget window;
+    window.resize(400, 300);
+    auto *flash = new TShockwaveFlash(&window);
+    flash->setGeometry(0, 0, 400, 300);
+    window.show();
+    flash->setMovie(QStringLiteral("q1.swf"));
+    QCoreApplication::exit(0);
+    // Without the check the request waits out the engine's whole minute and then says it got no answer.
+    try {
+        flash->CallFunction(kAnswer);
+        ADD_FAILURE() << "the request was answered";
+    } catch (const qv::Error &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), qv::flash::endingMessage(QStringLiteral("OperationType")));
+    }
+    qv::os::setProgramFolder(QString());
 }
 
 } // namespace
