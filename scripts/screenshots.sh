@@ -53,6 +53,7 @@ shots+=(
 shots+=(
   "exam-login 1 1280x1024 mnkc_ks --stage login"
   "exam-login-1024x768 2 1024x768 mnkc_ks --stage login"
+  "exam-login-800x600 1 800x600 mnkc_ks --stage login"
   "exam-fullscreen 1 1024x768 mnkc_ks --stage exam --view 0"
   "exam-windowed 1 1280x1024 mnkc_ks --stage exam --view 1"
   "exam-class2-fullscreen 2 1024x768 mnkc_ks --stage exam --view 0"
