@@ -54,14 +54,17 @@ inline constexpr char infoImage1[] = ":/artwork/ExamineB/infoImage1.png";
 } // namespace ExamineB
 
 namespace login {
-// The background with the titles and the labels of the two entries; the entries stand at (470, 405) and
-// (470, 442), the buttons at (400, 513) and (601, 513), the progress bar at (34, 790).
+// The titles, the card and the labels of the two entries, on a transparent ground that the window paints
+// (Backdrop.h); the entries stand at (470, 405) and (470, 442), the buttons at (400, 513) and (601, 513), the
+// progress bar at (34, 790).
 inline constexpr char image1[] = ":/artwork/login/image1.png";
 inline constexpr char BitmapButton1[] = ":/artwork/login/BitmapButton1.png";
 inline constexpr char BitmapButton2[] = ":/artwork/login/BitmapButton2.png";
 } // namespace login
 
 namespace scoreCount {
+// The closing words, the score's frame and the answer card's box, on a transparent ground that the window
+// paints (Backdrop.h).
 inline constexpr char Image1[] = ":/artwork/scoreCount/Image1.png";
 inline constexpr char Image2[] = ":/artwork/scoreCount/Image2.png";
 inline constexpr char BitmapButton1[] = ":/artwork/scoreCount/BitmapButton1.png";

@@ -1,10 +1,12 @@
 #include "screens/login.h"
 
 #include "artwork/Artwork.h"
+#include "artwork/Backdrop.h"
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
 
@@ -27,7 +29,8 @@ QLineEdit *entry(QWidget *parent, const char *name, const QString &text) {
     QFont font = edit->font();
     font.setPixelSize(21);
     edit->setFont(font);
-    edit->resize(200, 30);
+    // Wide enough for the 18 digits of an identity number, and still inside the picture's card.
+    edit->resize(260, 30);
     return edit;
 }
 
@@ -41,7 +44,7 @@ TloginForm::TloginForm(QWidget *parent) : QWidget(parent) {
 
     CnPanel1 = new TCnPanel(this);
     CnPanel1->setObjectName(QStringLiteral("CnPanel1"));
-    CnPanel1->setColor(Qt::white);
+    CnPanel1->setTransparent(true);
     image1 = new TImage(CnPanel1);
     image1->setObjectName(QStringLiteral("image1"));
     image1->setAutoSize(true);
@@ -83,6 +86,11 @@ void TloginForm::Timer1Timer() {
     ProgressBar1->setValue(qMin(ProgressBar1->value() + 10, ProgressBar1->maximum()));
     if (ProgressBar1->value() == ProgressBar1->maximum())
         Ctl->EnterExam(2);
+}
+
+void TloginForm::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    qv::artwork::paintLoginBackdrop(p, rect(), image1->geometry());
 }
 
 void TloginForm::resizeEvent(QResizeEvent *event) {

@@ -31,6 +31,7 @@ public:
     qv::os::ClockTimer *Timer1;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };

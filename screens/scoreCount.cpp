@@ -1,12 +1,14 @@
 #include "screens/scoreCount.h"
 
 #include "artwork/Artwork.h"
+#include "artwork/Backdrop.h"
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
 #include "screens/Chapter.h"
 #include "screens/ExamineB.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 TscoreCountForm *scoreCountForm = nullptr;
@@ -28,16 +30,10 @@ TscoreCountForm::TscoreCountForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("scoreCountForm"));
     setWindowTitle(qv::ui::Application::currentTitle());
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setAutoFillBackground(true);
-    {
-        QPalette colours = palette();
-        colours.setColor(QPalette::Window, Qt::white);
-        setPalette(colours);
-    }
 
     Panel1 = new TCnPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setColor(Qt::white);
+    Panel1->setTransparent(true);
     Image1 = new TImage(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAutoSize(true);
@@ -78,6 +74,11 @@ void TscoreCountForm::BitmapButton1Click() {
 
 void TscoreCountForm::BitmapButton2Click() {
     Ctl->BackToMain();
+}
+
+void TscoreCountForm::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    qv::artwork::paintScoreBackdrop(p, rect(), Panel1->geometry());
 }
 
 void TscoreCountForm::closeEvent(QCloseEvent *event) {

@@ -25,6 +25,7 @@ public:
     TBitmapButton *BitmapButton2;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 };
 

@@ -2,6 +2,7 @@
 // Usage: quorvane_artwork <output folder> <CJK font file>
 
 #include "artwork/Artwork.h"
+#include "artwork/Backdrop.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,35 +336,11 @@ QImage confirmPicture(const qv::artwork::Picture &pic, const QString &question) 
     return image;
 }
 
-void decorate(QPainter &p, const QRectF &r) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    const struct {
-        qreal x, y, radius;
-        int alpha;
-    } circles[] = {{0.06, 0.12, 0.22, 14},
-                   {0.95, 0.05, 0.30, 12},
-                   {0.88, 0.92, 0.26, 10},
-                   {0.12, 0.95, 0.18, 12},
-                   {0.50, -0.35, 0.55, 10}};
-    for (const auto &c : circles) {
-        p.setBrush(QColor(255, 255, 255, c.alpha));
-        const qreal radius = c.radius * r.width();
-        p.drawEllipse(QPointF(r.left() + c.x * r.width(), r.top() + c.y * r.height()), radius, radius);
-    }
-    p.restore();
-}
-
 QImage loginBackground(const qv::artwork::Picture &pic) {
+    // Foreground only: the window paints the ground under it (Backdrop.h).
     QImage image = canvas(pic.width, pic.height);
     QPainter p(&image);
     prepare(p);
-    const QRectF all(0, 0, pic.width, pic.height);
-    QLinearGradient g(all.topLeft(), all.bottomLeft());
-    g.setColorAt(0, QColor(0x2E, 0x80, 0xD8));
-    g.setColorAt(1, colour::BlueDeep);
-    p.fillRect(all, g);
-    decorate(p, all);
 
     const qreal cx = pic.width / 2.0;
     text(p, QRectF(0, 122, pic.width, 56).translated(0, 2),
@@ -391,28 +368,16 @@ QImage loginBackground(const qv::artwork::Picture &pic) {
     text(p, QRectF(card.left(), 560, card.width(), 24),
          QStringLiteral("请核对座位号与身份证号，然后点击“登录”进入考试"), font(14), colour::Hint);
 
-    p.fillRect(QRectF(0, 776, pic.width, pic.height - 776), QColor(0, 0, 0, 45));
-    p.fillRect(QRectF(0, 776, pic.width, 1), QColor(255, 255, 255, 40));
     return image;
 }
 
 QImage scoreBackground(const qv::artwork::Picture &pic) {
+    // Foreground only: the window paints the page and the banner under it (Backdrop.h).
     QImage image = canvas(pic.width, pic.height);
     QPainter p(&image);
     prepare(p);
-    const QRectF all(0, 0, pic.width, pic.height);
-    QLinearGradient g(all.topLeft(), all.bottomLeft());
-    g.setColorAt(0, QColor(0xF3, 0xF7, 0xFC));
-    g.setColorAt(1, QColor(0xD2, 0xE1, 0xF2));
-    p.fillRect(all, g);
 
-    const QRectF banner(0, 0, pic.width, 96);
-    QLinearGradient bg(banner.topLeft(), banner.bottomLeft());
-    bg.setColorAt(0, colour::BlueLight);
-    bg.setColorAt(1, colour::Blue);
-    p.fillRect(banner, bg);
-    decorate(p, banner);
-    p.fillRect(QRectF(0, 96, pic.width, 3), colour::Orange);
+    const QRectF banner(0, 0, pic.width, qv::artwork::ScoreBannerBottom);
     text(p, banner.translated(0, 2), QStringLiteral("模拟考试成绩"), font(34, true), QColor(0, 0, 0, 60));
     text(p, banner, QStringLiteral("模拟考试成绩"), font(34, true), Qt::white);
 

@@ -3,6 +3,10 @@
 #include "screens/viewModel.h"
 #include "tests/screens/ExamFixture.h"
 
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
 namespace {
 
 using qv::ui::testing::answerNextBox;
@@ -64,6 +68,42 @@ TEST_F(ExamLoginTest, TheScreenIsLaidOutAroundItsPicture) {
     EXPECT_TRUE(loginForm->isVisible());
     Tview::LoginScreen(2);
     EXPECT_FALSE(loginForm->isVisible());
+}
+
+TEST_F(ExamLoginTest, TheFullScreenWindowsShowNoMarginAroundTheirPictureAndTheEntriesTheirWholeText) {
+    // The points near the screen's edges that lie outside the picture and every control.
+    const auto whiteMargin = [](QWidget *window, QWidget *ground) {
+        const QImage shot = window->grab().toImage();
+        const int w = shot.width() - 3, h = shot.height() - 3;
+        QStringList white;
+        for (const QPoint at : {QPoint(2, 2), QPoint(w, 2), QPoint(2, h), QPoint(w, h), QPoint(w / 2, h),
+                                QPoint(2, h / 2), QPoint(w, h / 2)}) {
+            QWidget *under = window->childAt(at);
+            if (under && under != ground)
+                continue;
+            if (shot.pixelColor(at) == QColor(Qt::white))
+                white << QStringLiteral("(%1, %2)").arg(at.x()).arg(at.y());
+        }
+        return white.join(QLatin1Char(' ')).toStdString();
+    };
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768), QSize(800, 600)}) {
+        qv::ui::Screen::setSize(screen);
+        Tview::LoginScreen(1);
+        EXPECT_EQ(whiteMargin(loginForm, loginForm->CnPanel1), "") << screen.width();
+        Tview::ShowScoreScreen();
+        EXPECT_EQ(whiteMargin(scoreCountForm, nullptr), "") << screen.width();
+        scoreCountForm->hide();
+    }
+
+    // The 18 digits of the identity number fit in the entry, beside its frame and its text margins.
+    for (QLineEdit *entry : {loginForm->Edit1, loginForm->Edit2}) {
+        QStyleOptionFrame option;
+        option.initFrom(entry);
+        option.lineWidth = entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry);
+        const QRect text = entry->style()->subElementRect(QStyle::SE_LineEditContents, &option, entry);
+        EXPECT_LE(entry->fontMetrics().horizontalAdvance(entry->text()) + 4, text.width())
+            << entry->objectName().toStdString();
+    }
 }
 
 TEST_F(ExamLoginTest, BackLeavesForTheMainWindow) {

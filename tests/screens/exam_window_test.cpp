@@ -5,7 +5,10 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSpontaneKeyEvent>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -14,6 +17,26 @@ using qv::ui::testing::shownBoxes;
 using qv::ui::testing::waitForAnswers;
 
 class ExamWindowTest : public ExamFixture {};
+
+// Records every message box as it is shown: its caption and the caption of the box it is owned by. Every
+// box after the first is answered with OK as it comes up, while the first stays open under it.
+class BoxStacking : public QObject {
+public:
+    QList<QPair<QString, QString>> shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                if (!shown.isEmpty())
+                    answerNextBox(qv::ui::Ok);
+                auto *owner = qobject_cast<QMessageBox *>(box->parentWidget());
+                shown.append({box->windowTitle(), owner ? owner->windowTitle() : QString()});
+            }
+        }
+        return false;
+    }
+};
 
 const QString TimeUpText = QStringLiteral("\"交卷\"表示您已经完成本次考试，\r\n"
                                           "交卷完成后，您将不能重新登录进入本场考试。\r\n"
@@ -74,6 +97,70 @@ TEST_F(ExamWindowTest, TimeUpAsksTwiceAndCancelLeavesTheExamToTheEndButton) {
     ASSERT_TRUE(waitForAnswers());
     EXPECT_TRUE(scoreCountForm->isVisible());
     EXPECT_FALSE(ExamineBForm->isVisible());
+}
+
+TEST_F(ExamWindowTest, TimeUpWhileTheHandInQuestionIsOpenAsksAgainOverItAndKeepsTheMarks) {
+    enterExam();
+    Ctl->CompleteQuestion();
+    const QString done = Ctl->FQids.at(0);
+    click(ExamineBForm->nextBtn);
+    click(ExamineBForm->markBtn);
+    const int paper = static_cast<int>(Ctl->FQids.size());
+    tickTo(1);
+    ASSERT_TRUE(ExamineBForm->Timer1->isActive());
+
+    // Each box, as it comes up, with the box it stands over.
+    BoxStacking stacking;
+    qApp->installEventFilter(&stacking);
+    // The last second runs out while the candidate is still reading the end button's question.
+    std::function<void()> runOut = [&] {
+        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            QTimer::singleShot(0, runOut);
+            return;
+        }
+        // The time-up box and the second question come up, and are answered, inside this tick.
+        clock.advance(1000);
+        EXPECT_TRUE(scoreCountForm->isVisible());
+        answerNextBox(qv::ui::Ok); // the first question, answered last
+    };
+    QTimer::singleShot(0, runOut);
+    click(ExamineBForm->endBtn);
+    ASSERT_TRUE(waitForAnswers());
+    qApp->removeEventFilter(&stacking);
+    settle();
+
+    const auto boxes = shownBoxes();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("考试时间到。"));
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("交卷提示"));
+    EXPECT_EQ(boxes[2].caption, QStringLiteral("交卷提示"));
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("交卷提示"), QString()},
+        {QStringLiteral("考试时间到。"), QStringLiteral("交卷提示")},
+        {QStringLiteral("交卷提示"), QStringLiteral("交卷提示")}};
+    EXPECT_EQ(stacking.shown, expected);
+
+    // Scored twice, one answer card: the second scoring freed the first one's buttons.
+    EXPECT_TRUE(scoreCountForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->Timer1->isActive());
+    EXPECT_EQ(scoreCountForm->findChildren<TCnBitBtn *>().size(), paper);
+    EXPECT_EQ(scoreCountForm->Label2->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(field(done, QStringLiteral("examRorW")), QStringLiteral("2"));
+    EXPECT_EQ(Ctl->ReadField(QStringLiteral("select examRorW from JtempExam where QID='%1'").arg(done),
+                             QStringLiteral("examRorW")),
+              QStringLiteral("2"));
+    TCnBitBtn flaggedLook;
+    flaggedLook.setButtonState(ButtonStateFlagged);
+    ASSERT_FALSE(QuestionButtons.at(1).isNull());
+    EXPECT_EQ(QuestionButtons.at(1)->color(), flaggedLook.color());
+
+    // Back in the exam, the clock is past its end: no further box comes.
+    click(scoreCountForm->BitmapButton1);
+    clock.advance(3000);
+    settle();
+    EXPECT_EQ(shownBoxes().size(), 3);
+    EXPECT_EQ(ExamineBForm->Label1->text(), QStringLiteral("0 秒"));
 }
 
 TEST_F(ExamWindowTest, BackIntoTheExamRunsTheClockOnFromWhereItStopped) {
