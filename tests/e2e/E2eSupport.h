@@ -172,10 +172,10 @@ public:
     }
 
     // Empty when every step was done before the limit.
-    QString waitingIn() const {
+    std::string waitingIn() const {
         if (m_next < m_steps.size())
-            return m_steps[m_next].first;
-        return m_timedOut ? QStringLiteral("(the program did not end)") : QString();
+            return m_steps[m_next].first.toStdString();
+        return m_timedOut ? "(the program did not end)" : "";
     }
 
 private:
@@ -245,6 +245,9 @@ inline constexpr QPoint Q0102Menu(4 + 3 * 66 + 33, 40);
 inline constexpr QPoint Q0102Item(4 + 3 * 66 + 2 + 60, 51 + 4 + 3 * 24 + 12);
 // Q0103 asks for a postcode in its form's fourth field and then its OK button.
 inline constexpr QPoint Q0103Ok(428 + 48, 432 + 15);
+
+// Q0307 asks for cell G7.
+inline constexpr QPoint Q0307Cell(40 + 6 * 80 + 40, 136 + 6 * 22 + 11);
 
 // Whether a question button of the current grid has one of the colour states.
 inline bool buttonIs(int index, const QColor &colour) {

@@ -108,7 +108,7 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
     script.add("quit", e2e::menuClick(e2e::QuitButton, [] { return false; }));
 
     EXPECT_EQ(script.run(240000, true), 0);
-    EXPECT_EQ(script.waitingIn(), QString());
+    EXPECT_EQ(script.waitingIn(), "");
 
     for (int c = 1; c <= 8; ++c) {
         SCOPED_TRACE(c);

@@ -1,13 +1,16 @@
 // The whole program on a fresh sample installation with the real Flash engine: a chapter is practised from
 // the main menu through its questions with next, previous and the question buttons; tasks are carried out
 // with the mouse, with the help of the answer and of the demonstration, redone and collected; the
-// collection review then holds what the practice collected, and the main movie's cross ends the program.
+// collection review then holds what the practice collected; on a screen of the bank's size the floating
+// practice window and its picker take over, and the main movie's cross ends the program.
 // The bank, read through a connection of its own, holds what the candidate did.
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/Chapter.h"
+#include "screens/ChapterB.h"
 #include "screens/Main.h"
 #include "screens/viewModel.h"
 #include "tests/e2e/E2eSupport.h"
@@ -64,6 +67,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     bool framed = true, secondAnswerShown = false, thirdByPicker = false, collectButtons = false;
     bool greenAfterCollect = false, removeGreen = false, doneAtCreation = false, normalAfterRedo = false;
     std::vector<bool> chapterAgain;
+    bool onPicker = false, pickerClosed = false;
     const auto check = [&framed] {
         framed = framed && onlyCurrentFramed();
         return true;
@@ -203,10 +207,41 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
                        chapterAgain.push_back(buttonDone(i));
                    return press(ChapterForm->backBtn);
                }));
+    // On an 800x600 screen the movie fills it, and the floating practice window carries the tools and the
+    // picker.
+    script.add("a screen of the bank's size", [] {
+        qv::ui::Screen::setSize(QSize(800, 600));
+        return true;
+    });
+    script.add("chapter 3 on the full screen", e2e::menuClick(e2e::chapterButton(3), [&] {
+                   if (!questionUp(QStringLiteral("Q0301")) || !ChapterBForm->isVisible())
+                       return false;
+                   onPicker = QuestionButtons.size() == 52 && QuestionButtons.value(0) &&
+                              ChapterBForm->SelectQuestionPanel->isAncestorOf(QuestionButtons.value(0)) &&
+                              !ChapterBForm->SelectQuestionPanel->isVisible();
+                   return press(ChapterBForm->nextBtn);
+               }));
+    script.add("previous in the floating window",
+               [] { return questionUp(QStringLiteral("Q0302")) && press(ChapterBForm->prevBtn); });
+    script.add("the picker",
+               [] { return questionUp(QStringLiteral("Q0301")) && press(ChapterBForm->choBtn); });
+    script.add("Q0307 from the picker", [] {
+        return ChapterBForm->SelectQuestionPanel->isVisible() && press(QuestionButtons.value(6));
+    });
+    script.add("the task of Q0307 on the full screen", [&] {
+        if (!questionUp(QStringLiteral("Q0307")))
+            return false;
+        pickerClosed = !ChapterBForm->SelectQuestionPanel->isVisible();
+        return true;
+    });
+    script.add("the task of Q0307", task(QStringLiteral("Q0307"), e2e::Q0307Cell, 6));
+    script.add("back from the floating window", [] { return press(ChapterBForm->backBtn); });
+    script.add("the main menu after the full screen",
+               [] { return menuBack() && !ChapterBForm->isVisible(); });
     script.add("the cross", e2e::menuClick(e2e::CloseCross, [] { return false; }));
 
     EXPECT_EQ(script.run(240000, true), 0);
-    EXPECT_EQ(script.waitingIn(), QString());
+    EXPECT_EQ(script.waitingIn(), "");
 
     EXPECT_EQ(chapterList, (QStringList{"Q0101", "Q0102", "Q0103", "Q0104"}));
     EXPECT_TRUE(framed);
@@ -228,6 +263,8 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     EXPECT_TRUE(doneAtCreation);
     EXPECT_TRUE(normalAfterRedo);
     EXPECT_EQ(chapterAgain, (std::vector<bool>{true, true, true, false}));
+    EXPECT_TRUE(onPicker);
+    EXPECT_TRUE(pickerClosed);
     for (const auto &button : QuestionButtons)
         EXPECT_TRUE(button.isNull());
 
@@ -237,8 +274,8 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     EXPECT_EQ(bank.column(QStringLiteral("select QID from QuesCont where coll=1")), QStringList{"Q0101"});
     EXPECT_EQ(bank.column(QStringLiteral("select QID from QuesCont where collRorW='2'")),
               QStringList{"Q0101"});
-    EXPECT_EQ(bank.value(QStringLiteral("select count(*) from QuesCont where chapRorW<>'0' and CID<>1")),
-              "0");
+    EXPECT_EQ(bank.column(QStringLiteral("select QID from QuesCont where chapRorW<>'0' and CID<>1")),
+              QStringList{"Q0307"});
     EXPECT_EQ(
         bank.value(QStringLiteral("select count(*) from QuesCont where examRorW<>'0' or errorRorW<>'0'")),
         "0");

@@ -227,7 +227,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
     script.add("quit", e2e::menuClick(e2e::QuitButton, [] { return false; }));
 
     EXPECT_EQ(script.run(280000, true), 0);
-    EXPECT_EQ(script.waitingIn(), QString());
+    EXPECT_EQ(script.waitingIn(), "");
 
     EXPECT_EQ(leftByExam, (QStringList{"Q0101", "Q0204", "Q0306"}));
     EXPECT_EQ(firstReview, (QStringList{"Q0101", "Q0204", "Q0306"}));
