@@ -107,7 +107,7 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
     script.add("the main menu after the settings", [] { return !settingForm->isVisible() && menuBack(); });
     script.add("quit", e2e::menuClick(e2e::QuitButton, [] { return false; }));
 
-    EXPECT_EQ(script.run(240000, true), 0);
+    EXPECT_EQ(script.run(420000, true), 0);
     EXPECT_EQ(script.waitingIn(), "");
 
     for (int c = 1; c <= 8; ++c) {

@@ -63,7 +63,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
 
     e2e::Script script;
     QStringList chapterList, collected, collectedLater;
-    QString afterTask, afterRedo, afterSecondTask, numberShown;
+    QString afterTask, afterRedo, afterSecondTask, numberShown, removedState, redoneState;
     bool framed = true, secondAnswerShown = false, thirdByPicker = false, collectButtons = false;
     bool greenAfterCollect = false, removeGreen = false, doneAtCreation = false, normalAfterRedo = false;
     std::vector<bool> chapterAgain;
@@ -167,7 +167,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     script.add("back", [] { return buttonSetChanged(3) && press(ChapterForm->backBtn); });
     script.add("the main menu", menuBack);
 
-    // The collection review: Q0101 completed there, Q0104 taken out.
+    // The collection review: Q0101 completed there, Q0104 taken out, put back by a redo and taken out again.
     script.add("the collection", e2e::menuClick(e2e::CollectionButton, [&] {
                    if (!questionUp(QStringLiteral("Q0101")) || Ctl->FMode != 3)
                        return false;
@@ -180,12 +180,20 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     script.add("Q0104 from its button", [] { return press(QuestionButtons.value(1)); });
     script.add("take Q0104 out",
                [] { return questionUp(QStringLiteral("Q0104")) && press(ChapterForm->removeCollBtn); });
-    script.add("back from the collection", [&] {
+    script.add("redo Q0104", [&] {
         if (!buttonSetChanged(1))
             return false;
         removeGreen = true;
-        return press(ChapterForm->backBtn);
+        removedState = bank.state(QStringLiteral("coll"), QStringLiteral("Q0104"));
+        return press(ChapterForm->redoBtn);
     });
+    script.add("take Q0104 out again", [&] {
+        if (!buttonNormal(1) || !questionUp(QStringLiteral("Q0104")))
+            return false;
+        redoneState = bank.state(QStringLiteral("coll"), QStringLiteral("Q0104"));
+        return press(ChapterForm->removeCollBtn);
+    });
+    script.add("back from the collection", [] { return buttonSetChanged(1) && press(ChapterForm->backBtn); });
     script.add("the collection again", e2e::menuClick(e2e::CollectionButton, [&] {
                    if (!questionUp(QStringLiteral("Q0101")) || Ctl->FMode != 3)
                        return false;
@@ -240,7 +248,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
                [] { return menuBack() && !ChapterBForm->isVisible(); });
     script.add("the cross", e2e::menuClick(e2e::CloseCross, [] { return false; }));
 
-    EXPECT_EQ(script.run(240000, true), 0);
+    EXPECT_EQ(script.run(420000, true), 0);
     EXPECT_EQ(script.waitingIn(), "");
 
     EXPECT_EQ(chapterList, (QStringList{"Q0101", "Q0102", "Q0103", "Q0104"}));
@@ -259,6 +267,8 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     EXPECT_EQ(uitest::shownBoxes().value(1).caption, QStringLiteral("提示"));
     EXPECT_EQ(collected, (QStringList{"Q0101", "Q0104"}));
     EXPECT_TRUE(removeGreen);
+    EXPECT_EQ(removedState, QStringLiteral("0"));
+    EXPECT_EQ(redoneState, QStringLiteral("1"));
     EXPECT_EQ(collectedLater, (QStringList{"Q0101"}));
     EXPECT_TRUE(doneAtCreation);
     EXPECT_TRUE(normalAfterRedo);

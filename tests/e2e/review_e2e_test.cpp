@@ -76,7 +76,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
 
     e2e::Script script;
     QStringList leftByExam, firstReview, secondReview, thirdReview;
-    QString manualSet, manualDone, removed, redoneSet, autoSet, autoDone;
+    QString manualSet, manualDone, removed, redoneSet, autoSet, autoDone, autoAgain, reviewNumber;
     QByteArray iniAfterChoice;
     bool removeShown = false, doneAtCreation = false, askedAboutWrongSet = false,
          askedAboutCollection = false;
@@ -124,8 +124,12 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
         manualDone = state("errorRorW", "Q0101");
         return press(QuestionButtons.value(1));
     });
-    script.add("take Q0204 out",
-               [] { return questionUp(QStringLiteral("Q0204")) && press(ChapterForm->removeCollBtn); });
+    script.add("take Q0204 out", [&] {
+        if (!questionUp(QStringLiteral("Q0204")))
+            return false;
+        reviewNumber = ChapterForm->QuestionTitle->text();
+        return press(ChapterForm->removeCollBtn);
+    });
     script.add("back from the review", [&] {
         if (!buttonSetChanged(1))
             return false;
@@ -144,8 +148,8 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
     });
     script.add("the main menu after the settings", menuBack);
 
-    // The next review: the completed question's button shows it, a redo puts it back, a completion now
-    // takes it out.
+    // The next review: the completed question's button shows it, a completion now takes it out, a redo
+    // puts it back.
     script.add("the wrong-question review again", e2e::menuClick(e2e::WrongReviewButton, [&] {
                    if (!questionUp(QStringLiteral("Q0101")) || Ctl->FMode != 2)
                        return false;
@@ -153,20 +157,27 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
                    doneAtCreation = buttonDone(0);
                    return true;
                }));
-    script.add("redo Q0101", [] { return press(ChapterForm->redoBtn); });
+    script.add("the task of Q0101 in the review, automatic",
+               e2e::clickUntil([] { return ChapterForm->ShockwaveFlash1; }, e2e::Q0101Cell,
+                               [] { return questionUp(QStringLiteral("Q0101")); },
+                               [] { return buttonDone(0); }));
+    script.add("redo Q0101", [&] {
+        autoSet = state("examRorW", "Q0101");
+        autoDone = state("errorRorW", "Q0101");
+        return press(ChapterForm->redoBtn);
+    });
     script.add("the redone question", [&] {
         if (!buttonNormal(0) || !questionUp(QStringLiteral("Q0101")))
             return false;
         redoneSet = state("examRorW", "Q0101");
         return true;
     });
-    script.add("the task of Q0101 in the review, automatic",
+    script.add("the task of Q0101 in the review once more",
                e2e::clickUntil([] { return ChapterForm->ShockwaveFlash1; }, e2e::Q0101Cell,
                                [] { return questionUp(QStringLiteral("Q0101")); },
                                [] { return buttonDone(0); }));
     script.add("back from the second review", [&] {
-        autoSet = state("examRorW", "Q0101");
-        autoDone = state("errorRorW", "Q0101");
+        autoAgain = state("examRorW", "Q0101");
         return press(ChapterForm->backBtn);
     });
     script.add("the third review", e2e::menuClick(e2e::WrongReviewButton, [&] {
@@ -226,7 +237,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
                e2e::menuClick(e2e::CollectionButton, [] { return uitest::shownBoxes().size() == 3; }));
     script.add("quit", e2e::menuClick(e2e::QuitButton, [] { return false; }));
 
-    EXPECT_EQ(script.run(280000, true), 0);
+    EXPECT_EQ(script.run(420000, true), 0);
     EXPECT_EQ(script.waitingIn(), "");
 
     EXPECT_EQ(leftByExam, (QStringList{"Q0101", "Q0204", "Q0306"}));
@@ -235,10 +246,13 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
     EXPECT_EQ(manualSet, QStringLiteral("1"));
     EXPECT_EQ(manualDone, QStringLiteral("2"));
     EXPECT_EQ(removed, QStringLiteral("0"));
+    // The review's second button shows the question's own number in its chapter.
+    EXPECT_EQ(reviewNumber, QStringLiteral("4"));
     EXPECT_EQ(iniAfterChoice, QByteArray("[operate]\r\nerrorOpeKind=1\r\n"));
     EXPECT_EQ(secondReview, (QStringList{"Q0101", "Q0306"}));
     EXPECT_TRUE(doneAtCreation);
     EXPECT_EQ(redoneSet, QStringLiteral("1"));
+    EXPECT_EQ(autoAgain, QStringLiteral("2"));
     EXPECT_EQ(autoSet, QStringLiteral("2"));
     EXPECT_EQ(autoDone, QStringLiteral("2"));
     EXPECT_EQ(thirdReview, QStringList{"Q0306"});
