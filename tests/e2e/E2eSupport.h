@@ -243,8 +243,10 @@ inline constexpr QPoint Q0101Cell(40 + 8 * 80 + 40, 136 + 4 * 22 + 11);
 // Q0102 asks for the fourth item of the fourth menu ("插入", "工作表"); its menu opens at its title.
 inline constexpr QPoint Q0102Menu(4 + 3 * 66 + 33, 40);
 inline constexpr QPoint Q0102Item(4 + 3 * 66 + 2 + 60, 51 + 4 + 3 * 24 + 12);
-// Q0103 asks for a postcode in its form's fourth field and then its OK button.
-inline constexpr QPoint Q0103Ok(428 + 48, 432 + 15);
+// Q0103 and Q0303 ask for a postcode in their form's fourth field and then its OK button.
+inline constexpr QPoint FormOk(428 + 48, 432 + 15);
+// Q0302 asks for the second item of the sixth menu ("工具", "共享工作簿...").
+inline constexpr QPoint Q0302Item(4 + 5 * 66 + 2 + 60, 51 + 4 + 1 * 24 + 12);
 
 // Q0307 asks for cell G7.
 inline constexpr QPoint Q0307Cell(40 + 6 * 80 + 40, 136 + 6 * 22 + 11);

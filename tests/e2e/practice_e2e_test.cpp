@@ -54,6 +54,23 @@ e2e::Script::Step task(const QString &qid, QPoint at, int index) {
         questionMovie, at, [qid] { return questionUp(qid); }, [index] { return buttonDone(index); });
 }
 
+// A form task whose OK is clicked again and again while the demonstration plays: it completes only while
+// the demonstration has filled in the answer.
+e2e::Script::Step duringDemo(const QString &qid, int index) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    return [clock, qid, index] {
+        if (buttonDone(index))
+            return true;
+        if (!PlayPressed || !questionUp(qid))
+            return false;
+        if (!clock->isValid() || clock->elapsed() > 300) {
+            e2e::click(questionMovie(), e2e::FormOk);
+            clock->start();
+        }
+        return false;
+    };
+}
+
 TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     QTemporaryDir dir;
     ASSERT_EQ(e2e::writeSample(dir), "");
@@ -138,20 +155,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
         thirdByPicker = check();
         return press(ChapterForm->playBtn);
     });
-    {
-        auto clock = std::make_shared<QElapsedTimer>();
-        script.add("the task of Q0103 during the demonstration", [clock] {
-            if (buttonDone(2))
-                return true;
-            if (!PlayPressed || !questionUp(QStringLiteral("Q0103")))
-                return false;
-            if (!clock->isValid() || clock->elapsed() > 300) {
-                e2e::click(questionMovie(), e2e::Q0103Ok);
-                clock->start();
-            }
-            return false;
-        });
-    }
+    script.add("the task of Q0103 during the demonstration", duringDemo(QStringLiteral("Q0103"), 2));
     script.add("the last question from its button", [] { return press(QuestionButtons.value(3)); });
     script.add("an answer for the last question's message", [] {
         if (!questionUp(QStringLiteral("Q0104")))
@@ -229,7 +233,17 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
                               !ChapterBForm->SelectQuestionPanel->isVisible();
                    return press(ChapterBForm->nextBtn);
                }));
-    script.add("previous in the floating window",
+    script.add("the answer in the floating window",
+               [] { return questionUp(QStringLiteral("Q0302")) && press(ChapterBForm->showBtn); });
+    script.add("the task of Q0302 in the answer's menu",
+               e2e::clickUntil(
+                   questionMovie, e2e::Q0302Item, [] { return true; }, [] { return buttonDone(1); }));
+    script.add("next in the floating window", [] { return press(ChapterBForm->nextBtn); });
+    script.add("the demonstration in the floating window",
+               [] { return questionUp(QStringLiteral("Q0303")) && press(ChapterBForm->playBtn); });
+    script.add("the task of Q0303 during the demonstration", duringDemo(QStringLiteral("Q0303"), 2));
+    script.add("previous in the floating window", [] { return press(ChapterBForm->prevBtn); });
+    script.add("previous again",
                [] { return questionUp(QStringLiteral("Q0302")) && press(ChapterBForm->prevBtn); });
     script.add("the picker",
                [] { return questionUp(QStringLiteral("Q0301")) && press(ChapterBForm->choBtn); });
@@ -284,8 +298,9 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     EXPECT_EQ(bank.column(QStringLiteral("select QID from QuesCont where coll=1")), QStringList{"Q0101"});
     EXPECT_EQ(bank.column(QStringLiteral("select QID from QuesCont where collRorW='2'")),
               QStringList{"Q0101"});
-    EXPECT_EQ(bank.column(QStringLiteral("select QID from QuesCont where chapRorW<>'0' and CID<>1")),
-              QStringList{"Q0307"});
+    EXPECT_EQ(
+        bank.column(QStringLiteral("select QID from QuesCont where chapRorW<>'0' and CID<>1 order by QID")),
+        (QStringList{"Q0302", "Q0303", "Q0307"}));
     EXPECT_EQ(
         bank.value(QStringLiteral("select count(*) from QuesCont where examRorW<>'0' or errorRorW<>'0'")),
         "0");
