@@ -236,6 +236,9 @@ inline constexpr QPoint CollectionButton(380, 642);
 inline constexpr QPoint SettingsButton(620, 642);
 inline constexpr QPoint QuitButton(860, 642);
 inline constexpr QPoint CloseCross(971, 31);
+// The update offer's two answers, on its panel in the middle of the menu.
+inline constexpr QPoint UpdateNowButton(338 + 75, 396 + 20);
+inline constexpr QPoint UpdateLaterButton(512 + 75, 396 + 20);
 
 // Where the sample's first questions take their tasks, in the 800x600 question movie's coordinates.
 // Q0101 asks for cell I5: columns of 80 from x 40, rows of 22 from y 136.

@@ -1,6 +1,7 @@
 // The whole program on a fresh sample installation with the real Flash engine: every button of the main
-// movie, clicked like a candidate would, reaches its screen, and the candidate comes back each time; "退出"
-// ends the program. Looking round changes no progress in the bank.
+// movie, clicked like a candidate would, reaches its screen, and the candidate comes back each time; the
+// update offer is answered with "立即升级"; "退出" ends the program. Looking round changes no progress in the
+// bank.
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
@@ -50,6 +51,24 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
     Reached random;
     bool settingsShown = false;
 
+    // The sample's menu knows no newer version, so the program's offer is made here; "立即升级" asks
+    // whether to update now, and No starts nothing. Answered once, the offer is not made again, so its
+    // overlay leaves the menu's buttons free.
+    script.add("the update offer", [] {
+        if (!MainForm || !MainForm->isVisible() || !e2e::menuRunning())
+            return false;
+        uitest::answerNextBox(qv::ui::No);
+        Ctl->OfferUpdate(MainForm->ShockwaveFlash1);
+        return true;
+    });
+    script.add("立即升级",
+               e2e::clickUntil([] { return MainForm->ShockwaveFlash1; }, e2e::UpdateNowButton,
+                               [] { return true; }, [] { return uitest::shownBoxes().size() == 1; }));
+    script.add("the offer once more", [] {
+        Ctl->OfferUpdate(MainForm->ShockwaveFlash1);
+        return UpdateOfferAnswered;
+    });
+
     for (int c = 1; c <= 8; ++c) {
         script.add("a chapter's practice", e2e::menuClick(e2e::chapterButton(c), [&, c] {
                        const QString first = QStringLiteral("Q%1").arg(c * 100 + 1, 4, 10, QLatin1Char('0'));
@@ -73,10 +92,10 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
     };
     script.add("an answer for the wrong-question message", answerTheBox);
     script.add("the empty wrong-question review",
-               e2e::menuClick(e2e::WrongReviewButton, [] { return uitest::shownBoxes().size() == 1; }));
+               e2e::menuClick(e2e::WrongReviewButton, [] { return uitest::shownBoxes().size() == 2; }));
     script.add("an answer for the collection message", answerTheBox);
     script.add("the empty collection",
-               e2e::menuClick(e2e::CollectionButton, [] { return uitest::shownBoxes().size() == 2; }));
+               e2e::menuClick(e2e::CollectionButton, [] { return uitest::shownBoxes().size() == 3; }));
 
     script.add("the random exam's login", e2e::menuClick(e2e::RandomExamButton, [&] {
                    if (!loginForm->isVisible() || MainForm->isVisible())
@@ -119,12 +138,15 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
     }
     EXPECT_EQ(chapters[2].count, 52);
 
-    const QStringList texts = {uitest::shownBoxes().value(0).text, uitest::shownBoxes().value(1).text};
-    ASSERT_EQ(uitest::shownBoxes().size(), 2);
-    EXPECT_EQ(uitest::shownBoxes().value(0).caption, QStringLiteral("温馨提示"));
-    EXPECT_EQ(texts.value(0), QStringLiteral("没有可复习的错题，使用固定考场和随机考场时，"
-                                             "未得分的试题会进入错题复习列表中"));
-    EXPECT_EQ(texts.value(1), QStringLiteral("收藏夹为空，可将练习时遇到的难题收藏，便于加强复习"));
+    const QList<uitest::ShownBox> boxes = uitest::shownBoxes();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("升级提示"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("发现新版本，是否立即更新"));
+    EXPECT_EQ(boxes[0].answer, qv::ui::No);
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("温馨提示"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("没有可复习的错题，使用固定考场和随机考场时，"
+                                            "未得分的试题会进入错题复习列表中"));
+    EXPECT_EQ(boxes[2].text, QStringLiteral("收藏夹为空，可将练习时遇到的难题收藏，便于加强复习"));
 
     EXPECT_EQ(random.mode, 5);
     EXPECT_EQ(random.count, 40);

@@ -1,9 +1,9 @@
-// The whole program on a fresh sample installation with the real Flash engine: a chapter is practised from
-// the main menu through its questions with next, previous and the question buttons; tasks are carried out
-// with the mouse, with the help of the answer and of the demonstration, redone and collected; the
-// collection review then holds what the practice collected; on a screen of the bank's size the floating
-// practice window and its picker take over, and the main movie's cross ends the program.
-// The bank, read through a connection of its own, holds what the candidate did.
+// The whole program on a fresh sample installation with the real Flash engine: the update offer is put
+// off, and a chapter is practised from the main menu through its questions with next, previous and the
+// question buttons; tasks are carried out with the mouse, with the help of the answer and of the
+// demonstration, redone and collected; the collection review then holds what the practice collected; on a
+// screen of the bank's size the floating practice window and its picker take over, and the main movie's cross
+// ends the program. The bank, read through a connection of its own, holds what the candidate did.
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
@@ -89,6 +89,17 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
         framed = framed && onlyCurrentFramed();
         return true;
     };
+
+    // The program's offer of an update (the sample's menu knows no newer version, so it is made here) is
+    // put off with "以后再说": nothing is asked, and the menu's buttons are free again.
+    script.add("the update offer", [] {
+        if (!MainForm || !MainForm->isVisible() || !e2e::menuRunning())
+            return false;
+        Ctl->OfferUpdate(MainForm->ShockwaveFlash1);
+        return true;
+    });
+    script.add("以后再说", e2e::clickUntil([] { return MainForm->ShockwaveFlash1; }, e2e::UpdateLaterButton,
+                                           [] { return true; }, [] { return UpdateOfferAnswered; }));
 
     // The chapter: Q0101 completed, redone and completed again, then collected.
     script.add("chapter 1", e2e::menuClick(e2e::chapterButton(1), [&] {
