@@ -80,7 +80,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
 
     e2e::Script script;
     QStringList chapterList, collected, collectedLater;
-    QString afterTask, afterRedo, afterSecondTask, numberShown, removedState, redoneState;
+    QString questionText, afterTask, afterRedo, afterSecondTask, numberShown, removedState, redoneState;
     bool framed = true, secondAnswerShown = false, thirdByPicker = false, collectButtons = false;
     bool greenAfterCollect = false, removeGreen = false, doneAtCreation = false, normalAfterRedo = false;
     std::vector<bool> chapterAgain;
@@ -106,6 +106,8 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
                    if (!questionUp(QStringLiteral("Q0101")))
                        return false;
                    chapterList = Ctl->FQids;
+                   if (ChapterForm->Memo1->isVisible())
+                       questionText = ChapterForm->Memo1->toPlainText().remove(QLatin1Char('\r'));
                    collectButtons =
                        ChapterForm->collBtn->isVisible() && !ChapterForm->removeCollBtn->isVisible();
                    return check();
@@ -277,6 +279,9 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     EXPECT_EQ(script.waitingIn(), "");
 
     EXPECT_EQ(chapterList, (QStringList{"Q0101", "Q0102", "Q0103", "Q0104"}));
+    // The question's text stands beside the movie, a line for each of its marked parts.
+    EXPECT_EQ(questionText, bank.state(QStringLiteral("ask"), QStringLiteral("Q0101")).replace("@jw", "\n"));
+    EXPECT_EQ(questionText.count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(framed);
     EXPECT_TRUE(collectButtons);
     EXPECT_EQ(afterTask, QStringLiteral("2"));
