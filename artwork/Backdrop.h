@@ -35,17 +35,17 @@ inline void decorate(QPainter &p, const QRectF &r) {
 
 } // namespace backdrop
 
-// Login: blue from top to bottom, and a darker band under the picture's line 776 down to the screen's
-// bottom, where the progress bar runs.
-inline constexpr int LoginBandTop = 776;
+// Login: blue from top to bottom, and a darker band from 14 pixels above the progress bar down to the
+// screen's bottom.
+inline constexpr int LoginBandAboveBar = 14;
 
-inline void paintLoginBackdrop(QPainter &p, const QRect &window, const QRect &picture) {
+inline void paintLoginBackdrop(QPainter &p, const QRect &window, const QRect &progressBar) {
     QLinearGradient g(window.topLeft(), window.bottomLeft());
     g.setColorAt(0, QColor(0x2E, 0x80, 0xD8));
     g.setColorAt(1, QColor(0x0F, 0x3F, 0x84));
     p.fillRect(window, g);
     backdrop::decorate(p, window);
-    const int band = picture.top() + LoginBandTop;
+    const int band = progressBar.top() - LoginBandAboveBar;
     p.fillRect(QRect(window.left(), band, window.width(), window.bottom() - band + 1), QColor(0, 0, 0, 45));
     p.fillRect(QRect(window.left(), band, window.width(), 1), QColor(255, 255, 255, 40));
 }

@@ -90,7 +90,7 @@ void TloginForm::Timer1Timer() {
 
 void TloginForm::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    qv::artwork::paintLoginBackdrop(p, rect(), image1->geometry());
+    qv::artwork::paintLoginBackdrop(p, rect(), ProgressBar1->geometry());
 }
 
 void TloginForm::resizeEvent(QResizeEvent *event) {

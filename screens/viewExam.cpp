@@ -5,6 +5,8 @@
 #include "screens/scoreCount.h"
 #include "screens/viewModel.h"
 
+#include <algorithm>
+
 namespace {
 
 // Half of span, a half-way value going to the even neighbour.
@@ -33,7 +35,11 @@ void Tview::LoginScreen(int phase) {
         f->BitmapButton2->move(left + 601, top + 513);
         f->Edit1->move(left + 470, top + 405);
         f->Edit2->move(left + 470, top + 442);
-        f->ProgressBar1->move(left + 34, top + 790);
+        // On a screen shorter than the picture its line 790 lies below the screen's edge: the bar keeps
+        // the distance from the bottom it has on a screen that shows the whole picture.
+        const int bottomRoom = 8 + f->image1->height() - 790 - f->ProgressBar1->height();
+        f->ProgressBar1->move(left + 34,
+                              std::min(top + 790, f->height() - bottomRoom - f->ProgressBar1->height()));
         MainForm->close();
         f->show();
     } else if (phase == 2) {

@@ -48,8 +48,10 @@ TEST_F(ExamLoginTest, TheScreenIsLaidOutAroundItsPicture) {
     struct Case {
         QSize screen;
         QPoint picture;
+        int barTop; // the picture's line 790, kept 32 pixels above the bottom of a shorter screen
     };
-    const Case cases[] = {{{1280, 1024}, {88, 101}}, {{1024, 768}, {-40, -27}}, {{1097, 815}, {-4, -4}}};
+    const Case cases[] = {
+        {{1280, 1024}, {88, 101}, 891}, {{1024, 768}, {-40, -27}, 736}, {{1097, 815}, {-4, -4}, 783}};
     for (const Case &c : cases) {
         qv::ui::Screen::setSize(c.screen);
         Tview::LoginScreen(1);
@@ -60,7 +62,7 @@ TEST_F(ExamLoginTest, TheScreenIsLaidOutAroundItsPicture) {
         EXPECT_EQ(loginForm->BitmapButton2->pos(), p + QPoint(601, 513));
         EXPECT_EQ(loginForm->Edit1->pos(), p + QPoint(470, 405));
         EXPECT_EQ(loginForm->Edit2->pos(), p + QPoint(470, 442));
-        EXPECT_EQ(loginForm->ProgressBar1->pos(), p + QPoint(34, 790));
+        EXPECT_EQ(loginForm->ProgressBar1->pos(), QPoint(p.x() + 34, c.barTop));
         EXPECT_TRUE(loginForm->isVisible());
         EXPECT_FALSE(MainForm->isVisible());
     }
