@@ -221,6 +221,7 @@ TupdateForm::TupdateForm(QWidget *parent) : QWidget(parent) {
     StatusBar1->setSizeGripEnabled(false);
     m_panel0 = new QLabel(StatusBar1);
     m_panel0->setObjectName(QStringLiteral("StatusPanel0"));
+    m_panel0->setContentsMargins(4, 0, 4, 0); // a status panel's text stands off its edge
     StatusBar1->addWidget(m_panel0, 1);
 
     Button1 = new QPushButton(QStringLiteral("立即更新"), this);
