@@ -175,5 +175,8 @@ int main(int argc, char **argv) {
         run.firstKb / 1024.0, run.lastKb / 1024.0, switches,
         run.firstKb > 0 ? 100.0 * (run.lastKb - run.firstKb) / run.firstKb : 0);
     std::printf("  and %.0f MB after 50 more switches by the engine alone\n", run.floorKb / 1024.0);
+    std::printf("result next_ms %.1f\nresult next_floor_ms %.1f\nresult next_runs %zu\n"
+                "result next_first_mb %.1f\nresult next_after_mb %.1f\n",
+                next, floor, run.next.size(), run.firstKb / 1024.0, run.lastKb / 1024.0);
     return 0;
 }
