@@ -102,16 +102,23 @@ int driver(const char *self, int rounds) {
     }
     const QString folder = dir.filePath(QStringLiteral("program"));
     QMap<QString, std::vector<double>> figures;
+    int failed = 0;
     for (int i = 0; i < rounds; ++i) {
-        if (!runRound(self, QStringLiteral("--program"), folder, figures) ||
-            !runRound(self, QStringLiteral("--floor"), folder, figures)) {
-            std::fprintf(stderr, "start-up round %d failed\n", i + 1);
-            return 1;
+        // A round that fails on a loaded machine is told, not folded into the medians.
+        for (const QString &role : {QStringLiteral("--program"), QStringLiteral("--floor")}) {
+            if (!runRound(self, role, folder, figures)) {
+                std::fprintf(stderr, "start-up round %d (%s) failed\n", i + 1, qPrintable(role));
+                ++failed;
+            }
         }
     }
+    if (figures.value(QStringLiteral("running")).empty() || figures.value(QStringLiteral("engine")).empty())
+        return 1;
     const auto m = [&](const char *name) { return median(figures.value(QLatin1String(name))); };
     const double running = m("running"), floor = m("engine");
-    std::printf("start-up of the program, medians of %d rounds\n", rounds);
+    std::printf("start-up of the program, medians of %zu starts and %zu engine starts (%d failed)\n",
+                figures.value(QStringLiteral("running")).size(),
+                figures.value(QStringLiteral("engine")).size(), failed);
     std::printf("process start -> main()            %8.1f ms\n", m("main"));
     std::printf("process start -> splash created    %8.1f ms (engine probe and title before it)\n",
                 m("splash"));
@@ -123,8 +130,9 @@ int driver(const char *self, int rounds) {
     std::printf("work beside the splash's 3000 ms   %8.1f ms (goal under 1000 ms)\n", running - 3000.0);
     std::printf("floor: process start -> engine up  %8.1f ms (the engine's own first start, a blank page)\n",
                 floor);
-    std::printf("result startup_ms %.1f\nresult startup_engine_ms %.1f\nresult startup_rounds %d\n", running,
-                floor, rounds);
+    std::printf("result startup_ms %.1f\nresult startup_engine_ms %.1f\nresult startup_rounds %zu\n"
+                "result startup_failed %d\n",
+                running, floor, figures.value(QStringLiteral("running")).size(), failed);
     return 0;
 }
 

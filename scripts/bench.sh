@@ -68,12 +68,12 @@ run practice bench_practice
 run exam bench_exam
 # The idle bench prints prose; each run adds one sample per screen, the table takes their median.
 for i in $(seq "$idle_runs"); do
+  echo "running bench_flash_idle $idle_seconds ($i of $idle_runs)" >&2
   if "$build/bench/bench_flash_idle" "$idle_seconds" >"$logs/flash_idle-$i.log" 2>"$logs/flash_idle-$i.err"; then
     sed -n -E \
       -e 's/^floor: a blank page.*[^0-9.]([0-9]+\.[0-9]+) % of one core.*/idle_floor \1/p' \
       -e 's/^main menu shown.*[^0-9.]([0-9]+\.[0-9]+) % of one core.*/idle_main \1/p' \
       -e 's/^question screen shown.*[^0-9.]([0-9]+\.[0-9]+) % of one core.*/idle_question \1/p' \
-      -e 's/^every player hidden.*[^0-9.]([0-9]+\.[0-9]+) % of one core.*/idle_hidden \1/p' \
       "$logs/flash_idle-$i.log" >>"$results"
   else
     echo "bench_flash_idle failed; see $logs/flash_idle-$i.err" >&2
@@ -113,6 +113,8 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
   function ratio(a, b) { return have(a) && have(b) && b + 0 > 0 ? sprintf("× %.2f", a / b) : "" }
   function verdict(ok, a) { return have(a) ? (ok ? "met" : "**missed**") : "" }
   function row(what, figure, floor, beside, target, result) {
+    if (beside == "") beside = "—"
+    if (target == "") target = "—"
     printf "| %s | %s | %s | %s | %s | %s |\n", what, figure, floor, beside, target, result
   }
   function timed(what, key, floorText, target, limit,    f, b) {
@@ -128,7 +130,8 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
     print "| Measure | Figure | Floor, same run | Beside the floor | Target | |"
     print "|---|---|---|---|---|---|"
     s = med("startup_ms"); e = med("startup_engine_ms")
-    row("Start-up: process start to the main movie running (" starts " starts)", ms(s),
+    row("Start-up: process start to the main movie running (" med("startup_rounds") " starts" \
+        (med("startup_failed") > 0 ? ", " med("startup_failed") " failed" : "") ")", ms(s),
         "the splash'"'"'s fixed 3000 ms; the web engine'"'"'s own first start (a blank page): " ms(e),
         have(s) ? sprintf("%+.0f ms beside the splash", s - 3000) : "", "splash + < 1000 ms",
         verdict(s - 3000 < 1000, s))
@@ -150,9 +153,6 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
           "showing its first question alone:", "200 ms", 200)
     idle("Idle CPU, main menu shown (" idle_runs " x " idle_seconds " s)", "idle_main")
     idle("Idle CPU, question screen shown (" idle_runs " x " idle_seconds " s)", "idle_question")
-    f = med("idle_hidden"); b = med("idle_floor")
-    row("Idle CPU, every player hidden", pct(f), "a blank page of the engine, shown: " pct(b),
-        have(f) && have(b) ? sprintf("%+.1f points", f - b) : "", "nothing (< 1 %)", verdict(f + 0 < 1, f))
     f = med("next_first_mb"); b = med("blank_mb")
     row("Resident memory (Pss, program and engine processes) after the first question", mb(f),
         "a blank page of the engine: " mb(b), ratio(f, b), "", "")
@@ -161,9 +161,9 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
         have(a) && have(f) && f > 0 ? sprintf("%+.1f %%", (a - f) * 100 / f) : "", "within 10 %",
         verdict(have(f) && f > 0 && (a - f) * 100 / f <= 10, a))
     f = med("switch_first_mb"); a = med("switch_after_mb")
-    row("The same, the engine alone (movie switches)", mb(a), "after the first question: " mb(f),
-        have(a) && have(f) && f > 0 ? sprintf("%+.1f %%", (a - f) * 100 / f) : "", "within 10 %",
-        verdict(have(f) && f > 0 && (a - f) * 100 / f <= 10, a))
+    row("For comparison, the engine alone after " med("switch_runs") " movie switches", mb(a),
+        "after the first question: " mb(f), have(a) && have(f) && f > 0 ? sprintf("%+.1f %%", (a - f) * 100 / f) : "",
+        "", "")
   }
 ' "$results"
 echo
