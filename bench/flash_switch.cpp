@@ -88,6 +88,7 @@ int main(int argc, char **argv) {
         blank.show();
         QEventLoop loaded;
         QObject::connect(&blank, &QWebEngineView::loadFinished, &loaded, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loaded, &QEventLoop::quit);
         blank.load(QUrl(QStringLiteral("quorvane://app/probe.html")));
         loaded.exec();
         blankKb = settledPssKb();
