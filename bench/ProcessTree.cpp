@@ -56,6 +56,15 @@ QString processKind(const QString &pid) {
                                                                       : QString::fromLatin1(args.value(0));
 }
 
+void addPss(const QString &pid, QMap<QString, long> &into) {
+    into[processKind(pid)] += fieldKb(pid, "smaps_rollup", "Pss:");
+    for (const QString &child : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QList<QByteArray> fields = statFields(child);
+        if (fields.size() > 1 && fields.at(1) == pid.toLatin1())
+            addPss(child, into);
+    }
+}
+
 void addThreads(const QString &pid, QMap<QString, double> &into) {
     const QString kind = processKind(pid);
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
@@ -87,6 +96,12 @@ long treePssKb() {
 
 long treeRssKb() {
     return sumTree<long>(self(), [](const QString &pid) { return fieldKb(pid, "status", "VmRSS:"); });
+}
+
+QMap<QString, long> treePssKbByKind() {
+    QMap<QString, long> kinds;
+    addPss(self(), kinds);
+    return kinds;
 }
 
 double treeCpuSeconds() {

@@ -9,6 +9,8 @@ namespace bench {
 // Proportional set size in KB: pages shared between the processes count once in the sum.
 long treePssKb();
 long treeRssKb();
+// The same Pss per process kind ("program", or the web engine's --type), for telling where memory goes.
+QMap<QString, long> treePssKbByKind();
 // CPU time used so far (user + system), in seconds.
 double treeCpuSeconds();
 // CPU seconds so far per thread, keyed "process kind/thread name" (the web engine's processes by their

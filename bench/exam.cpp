@@ -82,13 +82,14 @@ void pump() {
         QCoreApplication::processEvents();
 }
 
-void report(const char *what, double ms, double floorMs, double targetMs) {
+void report(const char *key, const char *what, double ms, double floorMs, double targetMs) {
     if (floorMs > 0)
         std::printf("%-44s median %8.2f ms   floor %8.2f ms   ratio %6.2f   target < %.0f ms: %s\n", what, ms,
                     floorMs, ms / floorMs, targetMs, ms < targetMs ? "met" : "MISSED");
     else
         std::printf("%-44s median %8.2f ms   target < %.0f ms: %s\n", what, ms, targetMs,
                     ms < targetMs ? "met" : "MISSED");
+    std::printf("result %s_ms %.3f\nresult %s_floor_ms %.3f\n", key, ms, key, floorMs);
 }
 
 } // namespace
@@ -160,8 +161,8 @@ int main(int argc, char **argv) {
     }
 
     std::printf("exam controller, scripted movies, offscreen, %d questions\n", Questions);
-    report("make a random paper of 40", median(paperMs), median(bareMs), 100);
-    report("enter an exam of 40 questions", median(enterMs), median(showMs), 200);
+    report("random_paper", "make a random paper of 40", median(paperMs), median(bareMs), 100);
+    report("enter_exam", "enter an exam of 40 questions", median(enterMs), median(showMs), 200);
 
     DestroyStartupWindows();
     delete Ctl;

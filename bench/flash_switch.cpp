@@ -1,7 +1,8 @@
 // Question switching on the real engine: Movie := "xxx.swf", then the next movie, until the new movie answers
 // OperationType. Printed beside the cost of a plain player.load() of the same movies in the same run, and the
-// program's resident memory (its own and its web engine processes', proportional) after the first question
-// and after the switches (200 unless given).
+// resident memory (this process's and its web engine processes', proportional) of a blank page of the engine,
+// after the first question and after the switches.
+// Usage: bench_flash_switch [switches, default 200]
 #include "bench/ProcessTree.h"
 #include "platform/flash/RuffleEngine.h"
 #include "platform/flash/RuffleRuntime.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -76,9 +79,22 @@ int main(int argc, char **argv) {
         movies << qv::os::programFolder() + name;
     }
 
+    qv::flash::initializeEngine();
+    long blankKb = 0;
+    {
+        QWebEngineView blank;
+        blank.setPage(new QWebEnginePage(qv::flash::engineProfile(), &blank));
+        blank.resize(1000, 700);
+        blank.show();
+        QEventLoop loaded;
+        QObject::connect(&blank, &QWebEngineView::loadFinished, &loaded, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loaded, &QEventLoop::quit);
+        blank.load(QUrl(QStringLiteral("quorvane://app/probe.html")));
+        loaded.exec();
+        blankKb = settledPssKb();
+    }
     QElapsedTimer start;
     start.start();
-    qv::flash::initializeEngine();
 
     QWidget mainWindow;
     mainWindow.resize(1000, 700);
@@ -107,15 +123,22 @@ int main(int argc, char **argv) {
     const Figures plain = measure(question, movies, plainRuns);
     qv::flash::RuffleEngine::setShellEnabled(true);
 
-    std::printf("engine start + main movie + first question: %.0f ms\n", firstMs);
+    std::printf("main movie + first question, engine up: %.0f ms\n", firstMs);
     std::printf(
         "question switch, warm shell (%d runs): median %.1f ms, max %.1f ms (goal: median < 100 ms)\n", runs,
         warm.median, warm.max);
     std::printf("question switch, plain player.load() (%d runs, the floor): median %.1f ms, max %.1f ms\n",
                 plainRuns, plain.median, plain.max);
     std::printf("ratio warm / plain (median): %.2f\n", warm.median / plain.median);
-    std::printf("resident memory, program and web engine processes (Pss): after the first question %.0f MB, "
-                "after %d switches %.0f MB: %+.1f %% (goal within 10 %%)\n",
-                firstKb / 1024.0, runs, afterKb / 1024.0, (afterKb - firstKb) * 100.0 / firstKb);
+    std::printf(
+        "resident memory, this process and its web engine processes (Pss): a blank page %.0f MB (the "
+        "floor), after the first question %.0f MB, after %d switches %.0f MB: %+.1f %% (goal within 10 "
+        "%%)\n",
+        blankKb / 1024.0, firstKb / 1024.0, runs, afterKb / 1024.0, (afterKb - firstKb) * 100.0 / firstKb);
+    std::printf("result switch_ms %.1f\nresult switch_plain_ms %.1f\nresult switch_runs %d\n"
+                "result switch_plain_runs %d\nresult blank_mb %.1f\nresult switch_first_mb %.1f\n"
+                "result switch_after_mb %.1f\n",
+                warm.median, plain.median, runs, plainRuns, blankKb / 1024.0, firstKb / 1024.0,
+                afterKb / 1024.0);
     return 0;
 }

@@ -92,9 +92,10 @@ void pump() {
         QCoreApplication::processEvents();
 }
 
-void report(const char *what, double ms, double floorMs, double targetMs) {
+void report(const char *key, const char *what, double ms, double floorMs, double targetMs) {
     std::printf("%-44s median %8.2f ms   floor %8.2f ms   ratio %6.2f   target < %.0f ms: %s\n", what, ms,
                 floorMs, floorMs > 0 ? ms / floorMs : 0.0, targetMs, ms < targetMs ? "met" : "MISSED");
+    std::printf("result %s_ms %.3f\nresult %s_floor_ms %.3f\n", key, ms, key, floorMs);
 }
 
 } // namespace
@@ -184,8 +185,10 @@ int main(int argc, char **argv) {
     pump();
 
     std::printf("practice controller, scripted movies, offscreen\n");
-    report("start a 500-question chapter practice", median(startMs), median(startFloorMs), 300);
-    report("show one question of a 10 000-question bank", median(showMs), median(showFloorMs), 5);
+    report("practice_start", "start a 500-question chapter practice", median(startMs), median(startFloorMs),
+           300);
+    report("show_question", "show one question of a 10 000-question bank", median(showMs),
+           median(showFloorMs), 5);
 
     DestroyStartupWindows();
     delete Ctl;

@@ -3,6 +3,7 @@
 // same movies in the same control (Movie := "xxx.swf", then the movie), and the program's resident memory
 // (with its web engine's processes) after the first switch and after 200.
 // Usage: bench_practice_next [switches, default 200]
+#include "bench/ProcessTree.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
 #include "platform/flash/RuffleRuntime.h"
@@ -14,9 +15,7 @@
 #include "screens/viewModel.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,39 +46,26 @@ bool waitForAnswer(TShockwaveFlash *movie, int ms = 10000) {
     return true;
 }
 
-long fieldKb(const QString &file, const QByteArray &field) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : in.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-// Proportional set size of the process and its descendants, so shared pages count once.
-long treePssKb(const QString &root) {
-    long total = fieldKb(QStringLiteral("/proc/%1/smaps_rollup").arg(root), "Pss:");
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1) == root.toLatin1())
-            total += treePssKb(pid);
-    }
-    return total;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The engine frees what it dropped in its own time: the median of a few readings once the screen stands.
+long settledPssKb() {
+    std::vector<double> kb;
+    QTest::qWait(500);
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(300);
+        kb.push_back(static_cast<double>(bench::treePssKb()));
+    }
+    return static_cast<long>(median(kb));
+}
+
 struct Run {
     std::vector<double> next, floor;
     long firstKb = 0, lastKb = 0, floorKb = 0;
+    QMap<QString, long> firstByKind, lastByKind;
     bool ok = false;
 };
 
@@ -101,12 +87,12 @@ void measure(int switches, Run &run) {
         run.next.push_back(clock.nsecsElapsed() / 1e6);
         QTest::qWait(20); // the movie draws, as the candidate would see it
         if (i == 0) {
-            QTest::qWait(500);
-            run.firstKb = treePssKb(QString::number(QCoreApplication::applicationPid()));
+            run.firstKb = settledPssKb();
+            run.firstByKind = bench::treePssKbByKind();
         }
     }
-    QTest::qWait(500);
-    run.lastKb = treePssKb(QString::number(QCoreApplication::applicationPid()));
+    run.lastKb = settledPssKb();
+    run.lastByKind = bench::treePssKbByKind();
 
     // The floor: the same movies switched in the same control without the program around it.
     for (int i = 0; i < 50; ++i) {
@@ -121,8 +107,7 @@ void measure(int switches, Run &run) {
         run.floor.push_back(clock.nsecsElapsed() / 1e6);
         QTest::qWait(20);
     }
-    QTest::qWait(500);
-    run.floorKb = treePssKb(QString::number(QCoreApplication::applicationPid()));
+    run.floorKb = settledPssKb();
     run.ok = true;
 }
 
@@ -175,5 +160,14 @@ int main(int argc, char **argv) {
         run.firstKb / 1024.0, run.lastKb / 1024.0, switches,
         run.firstKb > 0 ? 100.0 * (run.lastKb - run.firstKb) / run.firstKb : 0);
     std::printf("  and %.0f MB after 50 more switches by the engine alone\n", run.floorKb / 1024.0);
+    std::printf(
+        "  by process kind, after the first switch and after the last (renderers forked by the zygote "
+        "count as zygote):\n");
+    for (auto it = run.lastByKind.cbegin(); it != run.lastByKind.cend(); ++it)
+        std::printf("  %-20s %6.0f MB -> %6.0f MB\n", qPrintable(it.key()),
+                    run.firstByKind.value(it.key()) / 1024.0, it.value() / 1024.0);
+    std::printf("result next_ms %.1f\nresult next_floor_ms %.1f\nresult next_runs %zu\n"
+                "result next_first_mb %.1f\nresult next_after_mb %.1f\n",
+                next, floor, run.next.size(), run.firstKb / 1024.0, run.lastKb / 1024.0);
     return 0;
 }

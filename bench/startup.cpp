@@ -1,6 +1,8 @@
-// Start-up on the sample installation: from process start to the main movie running. The splash holds the
+// Start-up on a fresh sample installation: from process start to the main movie running. The splash holds the
 // main window back for its fixed 3000 ms from its creation; what counts is the work beside it. Printed next
-// to the engine's own first start, measured in a process of its own in the same run.
+// to the web engine's own first start (a blank page of the program's profile). Every round starts a process
+// of its own, the program and the floor by turns, so each starts as cold as the other; medians are printed.
+// Usage: bench_startup [rounds, default 5]
 #include "engine/Kelv.h"
 #include "platform/flash/FlashProbe.h"
 #include "platform/flash/RuffleRuntime.h"
@@ -9,13 +11,16 @@
 #include "screens/Main.h"
 #include "screens/loading.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,24 +37,8 @@ double sinceProcessStart() {
     return (up - startTicks / static_cast<double>(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    const double atMain = sinceProcessStart();
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(QUORVANE_BINARY_DIR "/bin");
-    const bool floorOnly = argc > 2 && qstrcmp(argv[2], "--floor") == 0;
-    qv::flash::registerUrlScheme();
-    qv::ui::Application app(argc, argv);
-    TKelv::SetProgramFolder(folder);
-    qv::flash::setRuffleFolder(TKelv::ProgramFolder() + QStringLiteral("ruffle/"));
-    if (floorOnly) {
-        qv::flash::FlashProbe();
-        std::printf("floor: process start -> engine up  %8.1f ms (the engine's own first start)\n",
-                    sinceProcessStart());
-        return 0;
-    }
-
+// One start of the program; prints "name ms" lines for the parent.
+int programRound(qv::ui::Application &app, double atMain) {
     double splashCreated = -1, windowsCreated = -1, mainShown = -1, movieRunning = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -64,6 +53,8 @@ int main(int argc, char **argv) {
                 MainForm->ShockwaveFlash1->GetVariable(QStringLiteral("onLineVersion"));
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "main movie did not answer: %s\n", e.what());
+                app.terminate();
+                return;
             }
             movieRunning = sinceProcessStart();
             app.terminate();
@@ -71,22 +62,99 @@ int main(int argc, char **argv) {
     });
     poll.start(2);
     RunProgram(app);
-
-    std::printf("process start -> main()            %8.1f ms\n", atMain);
-    std::printf("process start -> splash created    %8.1f ms (engine probe and title before it)\n",
-                splashCreated);
-    std::printf("process start -> windows created   %8.1f ms\n", windowsCreated);
-    std::printf("process start -> main window shown %8.1f ms (splash fixed at 3000 ms from its creation)\n",
-                mainShown);
-    std::printf("main window shown -> movie running %8.1f ms\n", movieRunning - mainShown);
-    std::printf("process start -> main movie running %7.1f ms\n", movieRunning);
-    const double work = movieRunning - 3000.0;
-    std::printf("work beside the splash's 3000 ms   %8.1f ms (goal under 1000 ms)\n", work);
-    std::fflush(stdout);
-    // The floor runs afterwards, in a process of its own, so it starts as cold as the program did.
-    QProcess floorRun;
-    floorRun.start(QString::fromLocal8Bit(argv[0]), {folder, QStringLiteral("--floor")});
-    floorRun.waitForFinished(60000);
-    std::printf("%s", floorRun.readAllStandardOutput().constData());
+    if (movieRunning < 0)
+        return 1;
+    std::printf("main %.1f\nsplash %.1f\nwindows %.1f\nshown %.1f\nrunning %.1f\n", atMain, splashCreated,
+                windowsCreated, mainShown, movieRunning);
     return 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// Runs this program again in the given role and collects its "name ms" lines.
+bool runRound(const char *self, const QString &role, const QString &folder,
+              QMap<QString, std::vector<double>> &into) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(self), {role, folder});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            into[QString::fromLatin1(parts.at(0))].push_back(parts.at(1).toDouble());
+    }
+    return true;
+}
+
+int driver(const char *self, int rounds) {
+    QTemporaryDir dir;
+    QProcess maker;
+    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
+                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
+                 dir.filePath(QStringLiteral("program"))});
+    if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
+        std::fprintf(stderr, "the sample installation could not be made\n");
+        return 1;
+    }
+    const QString folder = dir.filePath(QStringLiteral("program"));
+    QMap<QString, std::vector<double>> figures;
+    int failed = 0;
+    for (int i = 0; i < rounds; ++i) {
+        // A round that fails on a loaded machine is told, not folded into the medians.
+        for (const QString &role : {QStringLiteral("--program"), QStringLiteral("--floor")}) {
+            if (!runRound(self, role, folder, figures)) {
+                std::fprintf(stderr, "start-up round %d (%s) failed\n", i + 1, qPrintable(role));
+                ++failed;
+            }
+        }
+    }
+    if (figures.value(QStringLiteral("running")).empty() || figures.value(QStringLiteral("engine")).empty())
+        return 1;
+    const auto m = [&](const char *name) { return median(figures.value(QLatin1String(name))); };
+    const double running = m("running"), floor = m("engine");
+    std::printf("start-up of the program, medians of %zu starts and %zu engine starts (%d failed)\n",
+                figures.value(QStringLiteral("running")).size(),
+                figures.value(QStringLiteral("engine")).size(), failed);
+    std::printf("process start -> main()            %8.1f ms\n", m("main"));
+    std::printf("process start -> splash created    %8.1f ms (engine probe and title before it)\n",
+                m("splash"));
+    std::printf("process start -> windows created   %8.1f ms\n", m("windows"));
+    std::printf("process start -> main window shown %8.1f ms (splash fixed at 3000 ms from its creation)\n",
+                m("shown"));
+    std::printf("main window shown -> movie running %8.1f ms\n", running - m("shown"));
+    std::printf("process start -> main movie running %7.1f ms\n", running);
+    std::printf("work beside the splash's 3000 ms   %8.1f ms (goal under 1000 ms)\n", running - 3000.0);
+    std::printf("floor: process start -> engine up  %8.1f ms (the engine's own first start, a blank page)\n",
+                floor);
+    std::printf("result startup_ms %.1f\nresult startup_engine_ms %.1f\nresult startup_rounds %zu\n"
+                "result startup_failed %d\n",
+                running, floor, figures.value(QStringLiteral("running")).size(), failed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const double atMain = sinceProcessStart();
+    const bool program = argc > 2 && qstrcmp(argv[1], "--program") == 0;
+    const bool floorOnly = argc > 2 && qstrcmp(argv[1], "--floor") == 0;
+    if (!program && !floorOnly) {
+        QCoreApplication app(argc, argv);
+        return driver(argv[0], argc > 1 ? std::max(1, atoi(argv[1])) : 5);
+    }
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    qv::flash::registerUrlScheme();
+    qv::ui::Application app(argc, argv);
+    TKelv::SetProgramFolder(folder);
+    qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
+    if (floorOnly) {
+        qv::flash::FlashProbe();
+        std::printf("engine %.1f\n", sinceProcessStart());
+        return 0;
+    }
+    return programRound(app, atMain);
 }
