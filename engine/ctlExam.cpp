@@ -16,6 +16,8 @@
 
 #include <exception>
 #include <optional>
+#include <random>
+#include <unordered_set>
 
 using qv::data::Query;
 
@@ -108,14 +110,53 @@ void TCtl::EmptyTable(const QString &name) {
     query.execute();
 }
 
+namespace {
+
+constexpr int PaperSize = 40;
+
+// Draws the paper by picking rowids at random and keeping those that hold a question, each once: every
+// question is as likely as with "order by RANDOM()", without reading and sorting the whole bank. False when
+// the bank is small or too sparse for that; the caller then draws with the statement.
+bool drawByRowid(Query &query) {
+    query.setSql(QStringLiteral("select min(rowid) as lo, max(rowid) as hi from quesCont"));
+    query.open();
+    if (query.eof() || query.fieldIsNull(QStringLiteral("lo")))
+        return false;
+    const qint64 lo = query.fieldAsString(QStringLiteral("lo")).toLongLong();
+    const qint64 hi = query.fieldAsString(QStringLiteral("hi")).toLongLong();
+    if (hi - lo + 1 < 4 * PaperSize)
+        return false;
+    std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<qint64> pick(lo, hi);
+    std::unordered_set<qint64> tried;
+    int drawn = 0;
+    for (int attempt = 0; drawn < PaperSize && attempt < 50 * PaperSize; ++attempt) {
+        const qint64 rowid = pick(random);
+        if (!tried.insert(rowid).second)
+            continue;
+        query.setSql(QStringLiteral(
+            "insert into JtempExam(CID,QID) select CID,QID from quesCont where rowid=:rowid;"));
+        query.bindValue(QStringLiteral("rowid"), rowid);
+        query.execute();
+        drawn += query.rowsAffected();
+    }
+    return drawn == PaperSize;
+}
+
+} // namespace
+
 QStringList TCtl::RandomExam() {
     CreateExamTable();
     EmptyTable(QStringLiteral("JtempExam"));
     Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(
-        query,
-        QStringLiteral(
-            " insert into JtempExam(CID,QID) select CID,QID from quesCont order by RANDOM() limit 40;"));
+    if (!drawByRowid(query)) {
+        // Made anew, so a half-drawn paper leaves nothing and the numbering starts again at 1.
+        CreateExamTable();
+        TdbCtl::RunStatement(
+            query,
+            QStringLiteral(
+                " insert into JtempExam(CID,QID) select CID,QID from quesCont order by RANDOM() limit 40;"));
+    }
     return TdbCtl::ListQids(query, QStringLiteral("select QID from JtempExam  order by JID;"));
 }
 

@@ -97,12 +97,23 @@ protected:
 
 TEST_F(ExamTest, RandomPapersDrawEachQuestionOnceInTheirOwnOrderNumberedFromOne) {
     struct Case {
-        int extra; // questions added to the 19 of the bank
+        int extra;    // questions added to the 19 of the bank
+        int farRowid; // a further question stored under this rowid, far beyond the others; 0: none
         int size;
+        bool wholeBank;
     };
-    for (const Case &c : {Case{0, 19}, Case{60, 40}}) {
-        SCOPED_TRACE(testing::Message() << "bank of " << 19 + c.extra);
+    // Small banks, a large one drawn by rowid, and one whose rowids are too sparse for that.
+    const Case cases[] = {{0, 0, 19, true}, {60, 0, 40, false}, {400, 0, 40, false}, {0, 5000, 20, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "bank of " << 19 + c.extra << " far rowid " << c.farRowid);
         addQuestions(c.extra);
+        if (c.farRowid)
+            exec(QStringLiteral("insert into QuesCont(rowid,QID,CID,priority,swfFile,ask,askPic) values"
+                                "(%1,'FAR',5,1,'A1.swf','远','')")
+                     .arg(c.farRowid));
+        QStringList bank = BankQids;
+        if (c.farRowid)
+            bank << QStringLiteral("FAR");
         const QStringList first = Ctl->RandomExam();
         EXPECT_EQ(paperRows(), numbered(first));
         const QStringList second = Ctl->RandomExam();
@@ -111,8 +122,8 @@ TEST_F(ExamTest, RandomPapersDrawEachQuestionOnceInTheirOwnOrderNumberedFromOne)
             ASSERT_EQ(paper.size(), c.size);
             const QSet<QString> distinct(paper.begin(), paper.end());
             EXPECT_EQ(distinct.size(), c.size);
-            if (c.extra == 0) {
-                EXPECT_EQ(distinct, QSet<QString>(BankQids.begin(), BankQids.end()));
+            if (c.wholeBank) {
+                EXPECT_EQ(distinct, QSet<QString>(bank.begin(), bank.end()));
             }
         }
         EXPECT_NE(first, second);
