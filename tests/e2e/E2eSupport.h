@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -175,16 +176,14 @@ public:
           m_key(InstallationSettings::readFrom(program + QStringLiteral("/installation.ini")).bankKey) {}
     // The first column of every row.
     QStringList column(const QString &sql) const {
-        qv::data::Connection connection;
-        open(connection);
-        qv::data::Query query(connection);
-        query.setSql(sql);
-        query.open();
-        QStringList values;
-        const QString name = query.fieldNames().value(0);
-        for (; !query.eof(); query.next())
-            values << query.fieldAsString(name, QStringLiteral("NULL"));
-        return values;
+        return withQuery(sql, [](qv::data::Query &query) {
+            query.open();
+            QStringList values;
+            const QString name = query.fieldNames().value(0);
+            for (; !query.eof(); query.next())
+                values << query.fieldAsString(name, QStringLiteral("NULL"));
+            return values;
+        });
     }
     // The first column of the first row; "none" when there is no row.
     QString value(const QString &sql) const { return column(sql).value(0, QStringLiteral("none")); }
@@ -192,18 +191,19 @@ public:
         return value(QStringLiteral("select %1 from QuesCont where QID='%2'").arg(column, qid));
     }
     void execute(const QString &sql) const {
-        qv::data::Connection connection;
-        open(connection);
-        qv::data::Query query(connection);
-        query.setSql(sql);
-        query.execute();
+        withQuery(sql, [](qv::data::Query &query) { query.execute(); });
     }
 
 private:
-    void open(qv::data::Connection &connection) const {
+    template <typename Use>
+    std::invoke_result_t<Use, qv::data::Query &> withQuery(const QString &sql, Use use) const {
+        qv::data::Connection connection;
         connection.setDatabase(m_path);
         connection.setEncryptionKey(m_key);
         connection.setBusyTimeoutMs(5000);
+        qv::data::Query query(connection);
+        query.setSql(sql);
+        return use(query);
     }
 
     QString m_path;
