@@ -1,8 +1,8 @@
 #pragma once
 
-// What the end-to-end tests do alike: write a fresh sample installation, click into a real movie, ask
-// whether a movie has come up, read the bank as another program would, and drive the running program
-// through its steps in turn.
+// What the end-to-end tests do alike: start a run on a fresh sample installation, click into a real movie,
+// ask whether a movie or a window has come up, read the bank as another program would, and drive the
+// running program through its steps in turn.
 #include "engine/InstallationSettings.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
@@ -17,10 +17,13 @@
 #include "screens/AppMain.h"
 #include "screens/Chapter.h"
 #include "screens/Main.h"
+#include "screens/setting.h"
 #include "screens/viewModel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,30 +32,84 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace e2e {
 
-// Writes a sample installation into dir/program; an empty text when that worked, else the maker's errors.
-inline std::string writeSample(const QTemporaryDir &dir) {
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    if (!maker.waitForFinished(120000))
-        return "the sample maker did not finish";
-    if (maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0)
-        return "the sample maker failed: " + maker.readAllStandardError().toStdString();
-    return {};
-}
+// How a run's installation is made.
+struct RunOptions {
+    bool profileRemoved = false; // profile.ini removed: the program starts on its own settings
+    bool updateContent = false;  // the maker also writes a newer version into update-content
+    QString folderTemplate;      // where the temporary folder is made; the system's place when empty
 
-// Points the program at the installation's folder and at the engine, on a screen of the given size.
-inline void useInstallation(const QString &program, QSize screen = QSize(1280, 1024)) {
-    TKelv::SetProgramFolder(program);
-    qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
-    qv::ui::Screen::setSize(screen);
-    qv::ui::testing::reset();
+    RunOptions &withoutProfile() {
+        profileRemoved = true;
+        return *this;
+    }
+    RunOptions &withUpdateContent() {
+        updateContent = true;
+        return *this;
+    }
+    RunOptions &inFolder(const QString &where) {
+        folderTemplate = where;
+        return *this;
+    }
+};
+
+// A run on a fresh sample installation in a temporary folder of its own: the sample written into
+// "program", the program pointed at it and at the engine on a screen of 1280x1024, and the UI testing
+// state of an earlier run reset. error() is empty when that worked, else the maker's errors.
+class SampleRun {
+public:
+    explicit SampleRun(const RunOptions &options = {})
+        : m_dir(options.folderTemplate.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                                 : std::make_unique<QTemporaryDir>(options.folderTemplate)) {
+        if (!m_dir->isValid()) {
+            m_error = "no temporary folder: " + m_dir->errorString().toStdString();
+            return;
+        }
+        m_program = path(QStringLiteral("program"));
+        QStringList arguments{QStringLiteral("--signing-key"), path(QStringLiteral("signing.key"))};
+        if (options.updateContent)
+            arguments << QStringLiteral("--update-content") << path(QStringLiteral("update-content"));
+        arguments << m_program;
+        QProcess maker;
+        maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"), arguments);
+        if (!maker.waitForFinished(120000)) {
+            m_error = "the sample maker did not finish";
+            return;
+        }
+        if (maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0) {
+            m_error = "the sample maker failed: " + maker.readAllStandardError().toStdString();
+            return;
+        }
+        if (options.profileRemoved)
+            QFile::remove(m_program + QStringLiteral("/profile.ini"));
+        TKelv::SetProgramFolder(m_program);
+        qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
+        qv::ui::Screen::setSize(QSize(1280, 1024));
+        qv::ui::testing::reset();
+    }
+
+    const std::string &error() const { return m_error; }
+    // The installation's folder.
+    const QString &program() const { return m_program; }
+    // The temporary folder, and a file or folder in it beside the installation.
+    QString folder() const { return m_dir->path(); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program;
+    std::string m_error;
+};
+
+// A file's whole content; empty when it cannot be read.
+inline QByteArray contents(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A press and release at a point of the movie's page, as the mouse gives them.
@@ -84,6 +141,11 @@ inline bool answers(TShockwaveFlash *movie) {
     }
 }
 
+// Whether a window is up and takes the input as a modal one.
+inline bool modal(QWidget *window) {
+    return window && window->isVisible() && QApplication::activeModalWidget() == window;
+}
+
 // Whether the main movie runs: its variable can be read.
 inline bool menuRunning() {
     try {
@@ -93,6 +155,11 @@ inline bool menuRunning() {
     }
 }
 
+// Whether the main menu shows, runs and has the bank's type.
+inline bool menuUp() {
+    return MainForm && MainForm->isVisible() && Ctl && Ctl->FTid == 1 && menuRunning();
+}
+
 // Whether the question screen shows the question's movie and the movie runs.
 inline bool questionUp(const QString &qid) {
     return ChapterForm && ChapterForm->isVisible() && Ctl && Ctl->FQids.value(Ctl->FPos - 1) == qid &&
@@ -100,38 +167,47 @@ inline bool questionUp(const QString &qid) {
 }
 
 // The bank of an installation through a connection of its own, not the program's: what it reads is what
-// was written to the file.
+// was written to the file. The connection is opened for each statement, so the program's is never kept
+// waiting.
 class Bank {
 public:
-    explicit Bank(const QString &program) {
-        m_connection.setDatabase(program + QStringLiteral("/eQuorDB.db"));
-        m_connection.setEncryptionKey(
-            InstallationSettings::readFrom(program + QStringLiteral("/installation.ini")).bankKey);
-    }
+    explicit Bank(const QString &program)
+        : m_path(program + QStringLiteral("/eQuorDB.db")),
+          m_key(InstallationSettings::readFrom(program + QStringLiteral("/installation.ini")).bankKey) {}
     // The first column of every row.
-    QStringList column(const QString &sql) {
-        qv::data::Query query(m_connection);
-        query.setSql(sql);
-        query.open();
-        QStringList values;
-        const QString name = query.fieldNames().value(0);
-        for (; !query.eof(); query.next())
-            values << query.fieldAsString(name, QStringLiteral("NULL"));
-        return values;
+    QStringList column(const QString &sql) const {
+        return withQuery(sql, [](qv::data::Query &query) {
+            query.open();
+            QStringList values;
+            const QString name = query.fieldNames().value(0);
+            for (; !query.eof(); query.next())
+                values << query.fieldAsString(name, QStringLiteral("NULL"));
+            return values;
+        });
     }
     // The first column of the first row; "none" when there is no row.
-    QString value(const QString &sql) { return column(sql).value(0, QStringLiteral("none")); }
-    QString state(const QString &column, const QString &qid) {
+    QString value(const QString &sql) const { return column(sql).value(0, QStringLiteral("none")); }
+    QString state(const QString &column, const QString &qid) const {
         return value(QStringLiteral("select %1 from QuesCont where QID='%2'").arg(column, qid));
     }
-    void execute(const QString &sql) {
-        qv::data::Query query(m_connection);
-        query.setSql(sql);
-        query.execute();
+    void execute(const QString &sql) const {
+        withQuery(sql, [](qv::data::Query &query) { query.execute(); });
     }
 
 private:
-    qv::data::Connection m_connection;
+    template <typename Use>
+    std::invoke_result_t<Use, qv::data::Query &> withQuery(const QString &sql, Use use) const {
+        qv::data::Connection connection;
+        connection.setDatabase(m_path);
+        connection.setEncryptionKey(m_key);
+        connection.setBusyTimeoutMs(5000);
+        qv::data::Query query(connection);
+        query.setSql(sql);
+        return use(query);
+    }
+
+    QString m_path;
+    QString m_key;
 };
 
 // The running program driven through steps in turn: the current step is asked again every 100 ms until
@@ -184,41 +260,38 @@ private:
     bool m_timedOut = false;
 };
 
-// A click into a movie that is given again while what it should bring has not come: a page may take the
-// first click before it listens. Until the click is due, `ready` is asked; then `arrived`.
+// A click into a movie that is given again every few seconds while what it should bring has not come: a
+// page may take the first click before it listens. The click, first or again, is given only while `ready`
+// holds; then `arrived` is asked.
 inline Script::Step clickUntil(std::function<TShockwaveFlash *()> movie, QPoint at,
                                std::function<bool()> ready, std::function<bool()> arrived) {
-    struct State {
-        bool clicked = false;
-        int clicks = 0;
-        QElapsedTimer clock;
-    };
-    auto state = std::make_shared<State>();
+    auto clock = std::make_shared<QElapsedTimer>();
     return [=]() {
-        if (!state->clicked) {
+        if (!clock->isValid()) {
             if (!ready())
                 return false;
             click(movie(), at);
-            state->clicked = true;
-            state->clicks = 1;
-            state->clock.start();
+            clock->start();
             return false;
         }
         if (arrived())
             return true;
-        if (state->clock.elapsed() > 3000 && state->clicks < 8) {
+        if (clock->elapsed() > 3000 && ready()) {
             click(movie(), at);
-            ++state->clicks;
-            state->clock.restart();
+            clock->restart();
         }
         return false;
     };
 }
 
-// A click into the main menu once it runs, given again until `arrived`.
+// A click into the main menu while it shows, runs and no modal window is up, given again until `arrived`.
 inline Script::Step menuClick(QPoint at, std::function<bool()> arrived) {
     return clickUntil([] { return MainForm->ShockwaveFlash1; }, at,
-                      [] { return MainForm && MainForm->isVisible() && menuRunning(); }, std::move(arrived));
+                      [] {
+                          return MainForm && MainForm->isVisible() && !QApplication::activeModalWidget() &&
+                                 menuRunning();
+                      },
+                      std::move(arrived));
 }
 
 // The main movie's buttons, in the movie's own coordinates (the main window shows it unscaled).
@@ -240,6 +313,29 @@ inline constexpr QPoint CloseCross(971, 31);
 inline constexpr QPoint UpdateNowButton(338 + 75, 396 + 20);
 inline constexpr QPoint UpdateLaterButton(512 + 75, 396 + 20);
 
+// The main menu's "设置/升级" until the settings dialog is up; then `inDialog` is asked until it is done.
+inline Script::Step settingsDialog(std::function<bool()> inDialog = [] { return true; }) {
+    return menuClick(SettingsButton,
+                     [inDialog = std::move(inDialog)] { return modal(settingForm) && inDialog(); });
+}
+
+// The steps of the two empty reviews from the main menu, after `boxesBefore` boxes: each list's message is
+// answered as it comes.
+inline void addEmptyReviews(Script &script, qsizetype boxesBefore) {
+    const auto answerTheBox = [] {
+        qv::ui::testing::answerNextBox(qv::ui::Ok);
+        return true;
+    };
+    script.add("an answer for the wrong-question message", answerTheBox);
+    script.add("the empty wrong-question review", menuClick(WrongReviewButton, [boxesBefore] {
+                   return qv::ui::testing::shownBoxes().size() == boxesBefore + 1;
+               }));
+    script.add("an answer for the collection message", answerTheBox);
+    script.add("the empty collection", menuClick(CollectionButton, [boxesBefore] {
+                   return qv::ui::testing::shownBoxes().size() == boxesBefore + 2;
+               }));
+}
+
 // Where the sample's first questions take their tasks, in the 800x600 question movie's coordinates.
 // Q0101 asks for cell I5: columns of 80 from x 40, rows of 22 from y 136.
 inline constexpr QPoint Q0101Cell(40 + 8 * 80 + 40, 136 + 4 * 22 + 11);
@@ -254,19 +350,26 @@ inline constexpr QPoint Q0302Item(4 + 5 * 66 + 2 + 60, 51 + 4 + 1 * 24 + 12);
 // Q0307 asks for cell G7.
 inline constexpr QPoint Q0307Cell(40 + 6 * 80 + 40, 136 + 6 * 22 + 11);
 
-// Whether a question button of the current grid has one of the colour states.
-inline bool buttonIs(int index, const QColor &colour) {
-    const TCnBitBtn *button = QuestionButtons.value(index);
+// Whether a question button of a grid (the current one unless told) has one of the colour states.
+inline bool buttonIs(int index, const QColor &colour, const TCnBitBtnArray &buttons = QuestionButtons) {
+    const TCnBitBtn *button = buttons.value(index);
     return button && button->color() == colour;
 }
-inline bool buttonDone(int index) {
-    return buttonIs(index, TCnBitBtn::activeCaption());
+inline bool buttonDone(int index, const TCnBitBtnArray &buttons = QuestionButtons) {
+    return buttonIs(index, TCnBitBtn::activeCaption(), buttons);
 }
 inline bool buttonNormal(int index) {
     return buttonIs(index, TCnBitBtn::buttonFace());
 }
 inline bool buttonSetChanged(int index) {
     return buttonIs(index, QColor(0, 128, 0));
+}
+
+// A task carried out with a click into the question movie once the question is up; done when its button
+// shows it completed.
+inline Script::Step questionTask(const QString &qid, QPoint at, int index) {
+    return clickUntil([] { return ChapterForm->ShockwaveFlash1; }, at, [qid] { return questionUp(qid); },
+                      [index] { return buttonDone(index); });
 }
 
 } // namespace e2e

@@ -1,10 +1,7 @@
 #pragma once
 
-// What the exam end-to-end tests need besides E2eSupport.h: a candidate's road as a list of steps, the
-// bank read through a connection of the test's own, and where the sample's cell tasks lie.
-#include "engine/InstallationSettings.h"
-#include "platform/data/Connection.h"
-#include "platform/data/Query.h"
+// What the exam end-to-end tests need besides E2eSupport.h: a candidate's road as a list of steps, what the
+// exams left in the bank, and where the sample's cell tasks lie.
 #include "platform/ui/Application.h"
 #include "platform/ui/TCnBitBtn.h"
 #include "screens/Chapter.h"
@@ -16,14 +13,12 @@
 #include "tests/e2e/E2eSupport.h"
 #include "tools/sample/SampleContent.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,29 +86,6 @@ private:
     QTimer m_timer;
 };
 
-// A step that clicks a point of the main movie and is done once arrived() holds. A click that the page
-// took before it listened is given again every few seconds while the main window still shows.
-inline Road::Step clickMenuUntil(QPoint at, std::function<bool()> arrived) {
-    auto clock = std::make_shared<QElapsedTimer>();
-    return [=] {
-        if (!clock->isValid()) {
-            if (!(MainForm && MainForm->isVisible() && menuRunning()))
-                return false;
-            click(MainForm->ShockwaveFlash1, at);
-            clock->start();
-            return false;
-        }
-        if (arrived())
-            return true;
-        if (clock->elapsed() > 3000 && MainForm->isVisible() && !QApplication::activeModalWidget() &&
-            menuRunning()) {
-            click(MainForm->ShockwaveFlash1, at);
-            clock->restart();
-        }
-        return false;
-    };
-}
-
 // The question movie shows this question and answers its functions.
 inline bool questionShown(const QString &qid) {
     return ChapterForm->isVisible() && ChapterForm->ShockwaveFlash1->Movie().contains(qid) &&
@@ -126,17 +98,8 @@ inline bool examShown() {
            answers(ChapterForm->ShockwaveFlash1);
 }
 
-inline bool hasColour(const TCnBitBtnArray &buttons, int index, const QColor &colour) {
-    const TCnBitBtn *button = buttons.value(index);
-    return button && button->color() == colour;
-}
-
-inline bool shownColour(const TCnBitBtnArray &buttons, int index) {
-    return hasColour(buttons, index, TCnBitBtn::activeCaption());
-}
-
-inline bool flaggedColour(const TCnBitBtnArray &buttons, int index) {
-    return hasColour(buttons, index, QColor(255, 0, 0));
+inline bool buttonFlagged(int index, const TCnBitBtnArray &buttons = QuestionButtons) {
+    return buttonIs(index, QColor(255, 0, 0), buttons);
 }
 
 // The answer-card buttons on the score screen, old and new.
@@ -144,48 +107,14 @@ inline int scoreCardButtons() {
     return static_cast<int>(scoreCountForm->findChildren<TCnBitBtn *>(Qt::FindDirectChildrenOnly).size());
 }
 
-// The bank of an installation, read through a connection of the test's own, opened for each read so the
-// program's connection is never kept waiting.
-class OwnBank {
-public:
-    explicit OwnBank(const QString &programFolder)
-        : m_path(programFolder + QStringLiteral("/eQuorDB.db")),
-          m_key(InstallationSettings::readFrom(programFolder + QStringLiteral("/installation.ini")).bankKey) {
-    }
-
-    // The first column of every row of a select.
-    QStringList column(const QString &sql) const {
-        qv::data::Connection bank;
-        bank.setDatabase(m_path);
-        bank.setEncryptionKey(m_key);
-        bank.setBusyTimeoutMs(5000);
-        qv::data::Query query(bank);
-        query.setSql(sql);
-        query.open();
-        QStringList values;
-        const QString name = query.fieldNames().value(0);
-        for (; !query.eof(); query.next())
-            values << query.fieldAsString(name, QStringLiteral("NULL"));
-        return values;
-    }
-
-    QString examState(const QString &qid) const {
-        return column(QStringLiteral("select examRorW from QuesCont where QID='%1'").arg(qid)).value(0);
-    }
-
-    // Every question whose exam state is not 0, as QID to state.
-    QMap<QString, QString> touchedInExams() const {
-        QMap<QString, QString> states;
-        for (const QString &row : column(QStringLiteral(
-                 "select QID || '=' || examRorW from QuesCont where examRorW not in (0, '0')")))
-            states.insert(row.section(QLatin1Char('='), 0, 0), row.section(QLatin1Char('='), 1));
-        return states;
-    }
-
-private:
-    QString m_path;
-    QString m_key;
-};
+// Every question whose exam state is not 0, as QID to state.
+inline QMap<QString, QString> touchedInExams(const Bank &bank) {
+    QMap<QString, QString> states;
+    for (const QString &row : bank.column(
+             QStringLiteral("select QID || '=' || examRorW from QuesCont where examRorW not in (0, '0')")))
+        states.insert(row.section(QLatin1Char('='), 0, 0), row.section(QLatin1Char('='), 1));
+    return states;
+}
 
 // Where a sample question of the selecting kind wants its click, in the 800x600 movie: its sheet has
 // columns of 80 from x 40 and rows of 22 from y 136, and the target cell follows from the question's seed.

@@ -7,7 +7,6 @@
 #include "engine/ctlModel.h"
 #include "engine/dbModel.h"
 #include "platform/data/Query.h"
-#include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -23,10 +22,7 @@
 #include "tests/e2e/E2eSupport.h"
 #include "tests/e2e/ExamDriver.h"
 
-#include <QApplication>
-#include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,13 +34,6 @@ using e2e::click;
 using e2e::questionShown;
 using e2e::Road;
 
-// Main movie buttons, movie-local.
-constexpr QPoint RandomExamButton(805, 214);
-constexpr QPoint Room1Button(735, 318);
-constexpr QPoint Room3Button(735, 384);
-constexpr QPoint WrongReviewButton(140, 642);
-constexpr QPoint SettingsButton(620, 642);
-
 const QString HandInQuestion = QStringLiteral("\"交卷\"表示您已经完成本次考试，\r\n"
                                               "交卷完成后，您将不能重新登录进入本场考试。\r\n"
                                               "按\"确定\"同意交卷，按\"取消\"继续本场考试");
@@ -52,11 +41,6 @@ const QString HandInQuestion = QStringLiteral("\"交卷\"表示您已经完成�
 const QString TimeUpNotice = QStringLiteral("\"交卷\"表示您已经完成本次考试，\r\n"
                                             "交卷完成后，您将不能重新登录进入本场考试。\r\n"
                                             "按\"确定\"同意交卷");
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The paper's states in paper order, as the program's connection holds its temporary table.
 QStringList paperStates() {
@@ -105,12 +89,12 @@ public:
     explicit ExamRoad(const QString &program) : bank(program) {}
 
     Road road;
-    e2e::OwnBank bank;
+    e2e::Bank bank;
     e2e::ExamLedger ledger;
 
     // Menu click, login, the exam screen in its layout.
     void enter(Sitting &s) {
-        road.then(s.name + ": the login screen", e2e::clickMenuUntil(s.menuButton, [&s] {
+        road.then(s.name + ": the login screen", e2e::menuClick(s.menuButton, [&s] {
                       if (!loginForm->isVisible())
                           return false;
                       EXPECT_EQ(Ctl->FMode, s.mode) << s.name.toStdString();
@@ -140,8 +124,8 @@ public:
             // The picker holds this paper's buttons only.
             EXPECT_EQ(QuestionButtons.size(), s.paper.size());
             EXPECT_EQ(pickerButtons(), s.paper.size()) << s.name.toStdString();
-            EXPECT_TRUE(e2e::shownColour(QuestionButtons, 0));
-            EXPECT_EQ(bank.examState(s.paper.at(0)), QStringLiteral("1"));
+            EXPECT_TRUE(e2e::buttonDone(0, QuestionButtons));
+            EXPECT_EQ(bank.state(QStringLiteral("examRorW"), s.paper.at(0)), QStringLiteral("1"));
             return true;
         });
     }
@@ -156,11 +140,11 @@ public:
             if (Ctl->FPos != 2 || !questionShown(s.paper.value(1)))
                 return false;
             ledger.shown(s.paper.at(1));
-            EXPECT_EQ(bank.examState(s.paper.at(1)), QStringLiteral("1"));
+            EXPECT_EQ(bank.state(QStringLiteral("examRorW"), s.paper.at(1)), QStringLiteral("1"));
             QTest::mouseClick(ExamineBForm->markBtn, Qt::LeftButton);
-            EXPECT_TRUE(e2e::flaggedColour(QuestionButtons, 1));
+            EXPECT_TRUE(e2e::buttonFlagged(1, QuestionButtons));
             // A flag stores nothing.
-            EXPECT_EQ(bank.examState(s.paper.at(1)), QStringLiteral("1"));
+            EXPECT_EQ(bank.state(QStringLiteral("examRorW"), s.paper.at(1)), QStringLiteral("1"));
             EXPECT_EQ(paperStates().value(1), QStringLiteral("1"));
             s.firstTask = nextCellTask(s.paper, 0);
             s.secondTask = nextCellTask(s.paper, s.firstTask);
@@ -194,10 +178,10 @@ public:
                 ledger.shown(qid);
             if (paperStates().value(at - 1) == QLatin1String("2")) {
                 ledger.completed(qid);
-                EXPECT_EQ(bank.examState(qid), QStringLiteral("2"));
-                EXPECT_TRUE(e2e::shownColour(QuestionButtons, at - 1));
+                EXPECT_EQ(bank.state(QStringLiteral("examRorW"), qid), QStringLiteral("2"));
+                EXPECT_TRUE(e2e::buttonDone(at - 1, QuestionButtons));
                 // The flag stays where it was put.
-                EXPECT_TRUE(e2e::flaggedColour(QuestionButtons, 1));
+                EXPECT_TRUE(e2e::buttonFlagged(1, QuestionButtons));
                 return true;
             }
             // A click that the page took before it listened is given again.
@@ -215,7 +199,7 @@ public:
         if (cancelFirst) {
             road.then(s.name + ": hand-in, Cancel", [this] {
                 const QStringList paper = paperStates();
-                const auto inBank = bank.touchedInExams();
+                const auto inBank = e2e::touchedInExams(bank);
                 const QList<QColor> colours = buttonColours(QuestionButtons);
                 const int pos = Ctl->FPos;
                 uitest::answerNextBox(qv::ui::Cancel);
@@ -230,7 +214,7 @@ public:
                 EXPECT_TRUE(ExamineBForm->Timer1->isActive());
                 EXPECT_EQ(Ctl->FPos, pos);
                 EXPECT_EQ(paperStates(), paper);
-                EXPECT_EQ(bank.touchedInExams(), inBank);
+                EXPECT_EQ(e2e::touchedInExams(bank), inBank);
                 EXPECT_EQ(buttonColours(QuestionButtons), colours);
                 return true;
             });
@@ -259,7 +243,7 @@ public:
             for (const int *at : done)
                 right.insert(*at - 1);
             for (int i = 0; i < ScoreButtons.size(); ++i)
-                EXPECT_EQ(e2e::shownColour(ScoreButtons, i), right.contains(i))
+                EXPECT_EQ(e2e::buttonDone(i, ScoreButtons), right.contains(i))
                     << s.name.toStdString() << " answer card button " << i + 1;
             return true;
         });
@@ -333,10 +317,7 @@ public:
 
     // The settings dialog from the main menu: the exam view moved one entry by the key, then closed.
     void chooseExamView(int key, int expectedIndex, const QByteArray &expectedIni, const QString &ini) {
-        road.then(QStringLiteral("settings: the dialog"),
-                  e2e::clickMenuUntil(SettingsButton, [key, expectedIndex] {
-                      if (!settingForm->isVisible() || QApplication::activeModalWidget() != settingForm)
-                          return false;
+        road.then(QStringLiteral("settings: the dialog"), e2e::settingsDialog([key, expectedIndex] {
                       QTest::keyClick(settingForm->eDisKindCBox, static_cast<Qt::Key>(key));
                       EXPECT_EQ(settingForm->eDisKindCBox->currentIndex(), expectedIndex);
                       QTest::mouseClick(settingForm->saveBitBtn, Qt::LeftButton);
@@ -345,7 +326,7 @@ public:
         road.then(QStringLiteral("settings: closed"), [expectedIni, ini] {
             if (settingForm->isVisible() || !MainForm->isVisible())
                 return false;
-            EXPECT_EQ(contents(ini), expectedIni);
+            EXPECT_EQ(e2e::contents(ini), expectedIni);
             return true;
         });
     }
@@ -359,29 +340,22 @@ public:
 };
 
 TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
-    QTemporaryDir dir;
-    ASSERT_EQ(e2e::writeSample(dir), "");
-    const QString program = dir.filePath(QStringLiteral("program"));
+    const e2e::SampleRun run(e2e::RunOptions().withoutProfile());
+    ASSERT_EQ(run.error(), "");
+    const QString program = run.program();
     const QString ini = program + QStringLiteral("/profile.ini");
-    QFile::remove(ini);
-    TKelv::SetProgramFolder(program);
-    qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
-    qv::ui::Screen::setSize(QSize(1280, 1024));
-    uitest::reset();
 
     ExamRoad exams(program);
     Road &road = exams.road;
-    Sitting room1{QStringLiteral("room 1"), Room1Button, 4, true};
-    Sitting random{QStringLiteral("random exam"), RandomExamButton, 5, false};
-    Sitting room3{QStringLiteral("room 3"), Room3Button, 4, true};
+    Sitting room1{QStringLiteral("room 1"), e2e::roomButton(1), 4, true};
+    Sitting random{QStringLiteral("random exam"), e2e::RandomExamButton, 5, false};
+    Sitting room3{QStringLiteral("room 3"), e2e::roomButton(3), 4, true};
     QStringList review;
     QStringList reviewInBank;
 
-    road.then(QStringLiteral("the main menu"), [] {
-        return MainForm && MainForm->isVisible() && Ctl && Ctl->FTid == 1 && e2e::menuRunning();
-    });
+    road.then(QStringLiteral("the main menu"), e2e::menuUp);
     // The login screen's back button: the paper was made, never entered, and nothing is marked.
-    road.then(QStringLiteral("room 1 left at the login"), e2e::clickMenuUntil(Room1Button, [] {
+    road.then(QStringLiteral("room 1 left at the login"), e2e::menuClick(e2e::roomButton(1), [] {
                   if (!loginForm->isVisible())
                       return false;
                   QTest::mouseClick(loginForm->BitmapButton2, Qt::LeftButton);
@@ -390,7 +364,7 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
     road.then(QStringLiteral("the main menu after the login"), [&exams] {
         if (!backAtMenu())
             return false;
-        EXPECT_TRUE(exams.bank.touchedInExams().isEmpty());
+        EXPECT_TRUE(e2e::touchedInExams(exams.bank).isEmpty());
         return true;
     });
     // No profile.ini: the exam fills the screen.
@@ -404,7 +378,7 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
     exams.handIn(room3, false, QStringLiteral("0"), {});
     exams.leave(room3);
 
-    road.then(QStringLiteral("the wrong-question review"), e2e::clickMenuUntil(WrongReviewButton, [&] {
+    road.then(QStringLiteral("the wrong-question review"), e2e::menuClick(e2e::WrongReviewButton, [&] {
                   if (!ChapterForm->isVisible() || Ctl->FMode != 2 ||
                       !e2e::answers(ChapterForm->ShockwaveFlash1))
                       return false;
@@ -442,15 +416,8 @@ TEST(Exam, RoomAndRandomExamAreSatHandedInTwiceAndFeedTheWrongQuestionReview) {
     EXPECT_EQ(reviewed, expected);
     EXPECT_EQ(review, reviewInBank);
     // The bank holds the exams' states, and no other question was touched.
-    EXPECT_EQ(exams.bank.touchedInExams(), exams.ledger.states());
+    EXPECT_EQ(e2e::touchedInExams(exams.bank), exams.ledger.states());
     TKelv::SetProgramFolder({});
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qv::flash::registerUrlScheme();
-    qv::ui::Application app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 // update offer is answered with "立即升级"; "退出" ends the program. Looking round changes no progress in the
 // bank.
 #include "engine/ctlModel.h"
-#include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/Chapter.h"
@@ -12,9 +11,7 @@
 #include "screens/setting.h"
 #include "tests/e2e/E2eSupport.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,14 +34,13 @@ struct Reached {
 };
 
 TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
-    QTemporaryDir dir;
-    ASSERT_EQ(e2e::writeSample(dir), "");
-    const QString program = dir.filePath(QStringLiteral("program"));
+    const e2e::SampleRun run;
+    ASSERT_EQ(run.error(), "");
+    const QString program = run.program();
     e2e::Bank bank(program);
     const QString progressBefore = bank.value(Progress);
     const QStringList chapterNames = bank.column(QStringLiteral("select cName from chap order by CID"));
     ASSERT_EQ(chapterNames.size(), 8);
-    e2e::useInstallation(program);
 
     e2e::Script script;
     std::vector<Reached> chapters(8), rooms(3);
@@ -85,17 +81,7 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
         script.add("the main menu after the chapter", menuBack);
     }
 
-    // Each empty list's message is answered as it comes.
-    const auto answerTheBox = [] {
-        uitest::answerNextBox(qv::ui::Ok);
-        return true;
-    };
-    script.add("an answer for the wrong-question message", answerTheBox);
-    script.add("the empty wrong-question review",
-               e2e::menuClick(e2e::WrongReviewButton, [] { return uitest::shownBoxes().size() == 2; }));
-    script.add("an answer for the collection message", answerTheBox);
-    script.add("the empty collection",
-               e2e::menuClick(e2e::CollectionButton, [] { return uitest::shownBoxes().size() == 3; }));
+    e2e::addEmptyReviews(script, 1);
 
     script.add("the random exam's login", e2e::menuClick(e2e::RandomExamButton, [&] {
                    if (!loginForm->isVisible() || MainForm->isVisible())
@@ -116,9 +102,7 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
         script.add("the main menu after the room's login", menuBack);
     }
 
-    script.add("the settings dialog", e2e::menuClick(e2e::SettingsButton, [&] {
-                   if (!settingForm->isVisible() || QApplication::activeModalWidget() != settingForm)
-                       return false;
+    script.add("the settings dialog", e2e::settingsDialog([&] {
                    settingsShown = true;
                    QTest::mouseClick(settingForm->BitmapButton6, Qt::LeftButton);
                    return true;
@@ -164,10 +148,3 @@ TEST(MainMenu, EveryButtonOfTheMainMovieReachesItsScreenAndQuitEndsTheProgram) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qv::flash::registerUrlScheme();
-    qv::ui::Application app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 // screen of the bank's size the floating practice window and its picker take over, and the main movie's cross
 // ends the program. The bank, read through a connection of its own, holds what the candidate did.
 #include "engine/ctlModel.h"
-#include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -16,7 +15,6 @@
 #include "tests/e2e/E2eSupport.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -47,13 +45,6 @@ bool onlyCurrentFramed() {
     return true;
 }
 
-// A task carried out with a click into the question movie once the question is up; done when its button
-// shows it completed.
-e2e::Script::Step task(const QString &qid, QPoint at, int index) {
-    return e2e::clickUntil(
-        questionMovie, at, [qid] { return questionUp(qid); }, [index] { return buttonDone(index); });
-}
-
 // A form task whose OK is clicked again and again while the demonstration plays: it completes only while
 // the demonstration has filled in the answer.
 e2e::Script::Step duringDemo(const QString &qid, int index) {
@@ -72,11 +63,10 @@ e2e::Script::Step duringDemo(const QString &qid, int index) {
 }
 
 TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
-    QTemporaryDir dir;
-    ASSERT_EQ(e2e::writeSample(dir), "");
-    const QString program = dir.filePath(QStringLiteral("program"));
+    const e2e::SampleRun run;
+    ASSERT_EQ(run.error(), "");
+    const QString program = run.program();
     e2e::Bank bank(program);
-    e2e::useInstallation(program);
 
     e2e::Script script;
     QStringList chapterList, collected, collectedLater;
@@ -112,7 +102,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
                        ChapterForm->collBtn->isVisible() && !ChapterForm->removeCollBtn->isVisible();
                    return check();
                }));
-    script.add("the task of Q0101", task(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
+    script.add("the task of Q0101", e2e::questionTask(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
     script.add("redo", [&] {
         afterTask = bank.state(QStringLiteral("chapRorW"), QStringLiteral("Q0101"));
         return press(ChapterForm->redoBtn);
@@ -123,7 +113,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
         afterRedo = bank.state(QStringLiteral("chapRorW"), QStringLiteral("Q0101"));
         return true;
     });
-    script.add("the task of Q0101 again", task(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
+    script.add("the task of Q0101 again", e2e::questionTask(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
     script.add("collect Q0101", [&] {
         afterSecondTask = bank.state(QStringLiteral("chapRorW"), QStringLiteral("Q0101"));
         return press(ChapterForm->collBtn);
@@ -193,7 +183,8 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
                                     !ChapterForm->collBtn->isVisible() && buttonNormal(0);
                    return true;
                }));
-    script.add("the task of Q0101 in the collection", task(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
+    script.add("the task of Q0101 in the collection",
+               e2e::questionTask(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
     script.add("Q0104 from its button", [] { return press(QuestionButtons.value(1)); });
     script.add("take Q0104 out",
                [] { return questionUp(QStringLiteral("Q0104")) && press(ChapterForm->removeCollBtn); });
@@ -269,7 +260,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
         pickerClosed = !ChapterBForm->SelectQuestionPanel->isVisible();
         return true;
     });
-    script.add("the task of Q0307", task(QStringLiteral("Q0307"), e2e::Q0307Cell, 6));
+    script.add("the task of Q0307", e2e::questionTask(QStringLiteral("Q0307"), e2e::Q0307Cell, 6));
     script.add("back from the floating window", [] { return press(ChapterBForm->backBtn); });
     script.add("the main menu after the full screen",
                [] { return menuBack() && !ChapterBForm->isVisible(); });
@@ -324,10 +315,3 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qv::flash::registerUrlScheme();
-    qv::ui::Application app(argc, argv);
-    return RUN_ALL_TESTS();
-}

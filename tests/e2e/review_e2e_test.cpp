@@ -4,7 +4,6 @@
 // buttons, after their confirmations, empty both sets; "退出" ends the program. The bank, read through a
 // connection of its own, holds each step's outcome.
 #include "engine/ctlModel.h"
-#include "platform/flash/RuffleRuntime.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/Chapter.h"
@@ -17,9 +16,6 @@
 #include "screens/viewModel.h"
 #include "tests/e2e/E2eSupport.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -31,6 +27,7 @@ namespace {
 using e2e::buttonDone;
 using e2e::buttonNormal;
 using e2e::buttonSetChanged;
+using e2e::modal;
 using e2e::press;
 using e2e::questionUp;
 
@@ -43,10 +40,6 @@ bool examQuestionUp(const QString &qid) {
     return ExamineBForm->isVisible() && Ctl->FMode == 4 && questionUp(qid);
 }
 
-bool modal(QWidget *window) {
-    return window->isVisible() && QApplication::activeModalWidget() == window;
-}
-
 // A button whose click opens a modal window is clicked from the event loop, so the step that clicks it
 // returns and the next one can answer the window.
 bool pressOpening(QAbstractButton *button) {
@@ -56,17 +49,11 @@ bool pressOpening(QAbstractButton *button) {
     return true;
 }
 
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreCleared) {
-    QTemporaryDir dir;
-    ASSERT_EQ(e2e::writeSample(dir), "");
-    const QString program = dir.filePath(QStringLiteral("program"));
+    const e2e::SampleRun run;
+    ASSERT_EQ(run.error(), "");
+    const QString program = run.program();
     e2e::Bank bank(program);
-    e2e::useInstallation(program);
     const auto wrongSet = [&bank] {
         return bank.column(QStringLiteral("select QID from QuesCont where examRorW='1' order by QID"));
     };
@@ -116,9 +103,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
                    return true;
                }));
     script.add("the task of Q0101 in the review",
-               e2e::clickUntil([] { return ChapterForm->ShockwaveFlash1; }, e2e::Q0101Cell,
-                               [] { return questionUp(QStringLiteral("Q0101")); },
-                               [] { return buttonDone(0); }));
+               e2e::questionTask(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
     script.add("Q0204 from its button", [&] {
         manualSet = state("examRorW", "Q0101");
         manualDone = state("errorRorW", "Q0101");
@@ -138,12 +123,12 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
     });
 
     // "自动" is chosen in the settings dialog.
-    script.add("the settings", e2e::menuClick(e2e::SettingsButton, [] { return modal(settingForm); }));
+    script.add("the settings", e2e::settingsDialog());
     script.add("choose 自动", [&] {
         if (settingForm->eOpeKindCBox->currentIndex() != 0)
             return false;
         QTest::keyClick(settingForm->eOpeKindCBox, Qt::Key_Down);
-        iniAfterChoice = contents(program + QStringLiteral("/profile.ini"));
+        iniAfterChoice = e2e::contents(program + QStringLiteral("/profile.ini"));
         return press(settingForm->saveBitBtn);
     });
     script.add("the main menu after the settings", menuBack);
@@ -158,9 +143,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
                    return true;
                }));
     script.add("the task of Q0101 in the review, automatic",
-               e2e::clickUntil([] { return ChapterForm->ShockwaveFlash1; }, e2e::Q0101Cell,
-                               [] { return questionUp(QStringLiteral("Q0101")); },
-                               [] { return buttonDone(0); }));
+               e2e::questionTask(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
     script.add("redo Q0101", [&] {
         autoSet = state("examRorW", "Q0101");
         autoDone = state("errorRorW", "Q0101");
@@ -173,9 +156,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
         return true;
     });
     script.add("the task of Q0101 in the review once more",
-               e2e::clickUntil([] { return ChapterForm->ShockwaveFlash1; }, e2e::Q0101Cell,
-                               [] { return questionUp(QStringLiteral("Q0101")); },
-                               [] { return buttonDone(0); }));
+               e2e::questionTask(QStringLiteral("Q0101"), e2e::Q0101Cell, 0));
     script.add("back from the second review", [&] {
         autoAgain = state("examRorW", "Q0101");
         return press(ChapterForm->backBtn);
@@ -197,8 +178,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
         collectedBeforeClear = bank.column(QStringLiteral("select QID from QuesCont where coll=1"));
         return press(ChapterForm->backBtn);
     });
-    script.add("the settings for clearing",
-               e2e::menuClick(e2e::SettingsButton, [] { return modal(settingForm); }));
+    script.add("the settings for clearing", e2e::settingsDialog());
     script.add("clear the wrong-question set", [] { return pressOpening(settingForm->clearBitBtn1); });
     script.add("不清除", [&] {
         if (!modal(reRemWarnForm))
@@ -225,16 +205,7 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
     script.add("close the settings", [] { return modal(settingForm) && press(settingForm->BitmapButton6); });
 
     // Both reviews are empty now.
-    const auto answerTheBox = [] {
-        uitest::answerNextBox(qv::ui::Ok);
-        return true;
-    };
-    script.add("an answer for the wrong-question message", answerTheBox);
-    script.add("the empty wrong-question review",
-               e2e::menuClick(e2e::WrongReviewButton, [] { return uitest::shownBoxes().size() == 2; }));
-    script.add("an answer for the collection message", answerTheBox);
-    script.add("the empty collection",
-               e2e::menuClick(e2e::CollectionButton, [] { return uitest::shownBoxes().size() == 3; }));
+    e2e::addEmptyReviews(script, 1);
     script.add("quit", e2e::menuClick(e2e::QuitButton, [] { return false; }));
 
     EXPECT_EQ(script.run(420000, true), 0);
@@ -277,10 +248,3 @@ TEST(Review, TheExamsLeftoversAreReviewedTheSettingTakesEffectAndBothSetsAreClea
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qv::flash::registerUrlScheme();
-    qv::ui::Application app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -13,11 +13,8 @@
 #include "tests/e2e/E2eSupport.h"
 #include "tests/e2e/UpdateE2eReport.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 int main(int argc, char **argv) {
     qv::flash::registerUrlScheme();
@@ -26,44 +23,24 @@ int main(int argc, char **argv) {
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
     qv::ui::Screen::setSize(QSize(1280, 1024));
 
-    enum class Step { Menu, Dialog, Done } step = Step::Menu;
     bool menuRan = false;
     QString nowVersion;
     QString onlineVersion;
-    QElapsedTimer clock;
-    int clicks = 0;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        driver.stop();
-        if (step == Step::Menu && MainForm && MainForm->isVisible() && Ctl && Ctl->FTid != 0 &&
-            e2e::menuRunning()) {
-            menuRan = true;
-            e2e::click(MainForm->ShockwaveFlash1, QPoint(620, 642)); // 设置/升级
-            clock.start();
-            step = Step::Dialog;
-        } else if (step == Step::Dialog && settingForm->isVisible() &&
-                   QApplication::activeModalWidget() == settingForm) {
-            nowVersion = settingForm->nowVerLabel->text();
-            onlineVersion = settingForm->onLineVerLabel->text();
-            qv::ui::testing::answerNextBox(qv::ui::Ok);
-            QTest::mouseClick(settingForm->updateBitBtn, Qt::LeftButton); // 马上升级
-            QTest::mouseClick(settingForm->saveBitBtn, Qt::LeftButton);
-            step = Step::Done;
-            qv::ui::Application::instance()->terminate();
-        } else if (step == Step::Dialog && !settingForm->isVisible() && clock.elapsed() > 3000 &&
-                   clicks < 8) {
-            // A click that the page took before it listened is given again.
-            e2e::click(MainForm->ShockwaveFlash1, QPoint(620, 642));
-            ++clicks;
-            clock.restart();
-        }
-        if (step != Step::Done)
-            driver.start(100);
+    e2e::Script script;
+    script.add("the main menu", [&] {
+        menuRan = MainForm && MainForm->isVisible() && Ctl && Ctl->FTid != 0 && e2e::menuRunning();
+        return menuRan;
     });
-    driver.start(100);
-    QTimer::singleShot(90000, [] { qv::ui::Application::instance()->terminate(); });
+    script.add("the settings dialog's update", e2e::settingsDialog([&] {
+                   nowVersion = settingForm->nowVerLabel->text();
+                   onlineVersion = settingForm->onLineVerLabel->text();
+                   qv::ui::testing::answerNextBox(qv::ui::Ok);
+                   QTest::mouseClick(settingForm->updateBitBtn, Qt::LeftButton); // 马上升级
+                   QTest::mouseClick(settingForm->saveBitBtn, Qt::LeftButton);
+                   return true;
+               }));
 
-    const int code = RunProgram(app);
+    const int code = script.run(90000);
     e2e::writeReport(
         QStringLiteral("program"),
         QJsonObject{{QStringLiteral("program"), QCoreApplication::applicationFilePath()},

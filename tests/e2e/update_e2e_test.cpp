@@ -5,12 +5,8 @@
 #include "engine/InstallationSettings.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
-#include "platform/data/Connection.h"
-#include "platform/data/Query.h"
-#include "platform/flash/RuffleRuntime.h"
 #include "platform/os/Processes.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/AppMain.h"
 #include "screens/Main.h"
@@ -19,17 +15,12 @@
 #include "tests/e2e/UpdateE2eReport.h"
 #include "tests/update/ServiceProcess.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -39,9 +30,6 @@
 namespace uitest = qv::ui::testing;
 
 namespace {
-
-using e2e::click;
-using e2e::menuRunning;
 
 // A hard link where the file system allows it, else a copy: the programs are large.
 bool placeProgram(const QString &from, const QString &to) {
@@ -66,35 +54,14 @@ QList<pid_t> processesIn(const QString &folder) {
     return found;
 }
 
-QString bankField(const QString &folder, const QString &sql, const QString &field) {
-    qv::data::Connection bank;
-    bank.setDatabase(folder + QStringLiteral("/eQuorDB.db"));
-    bank.setEncryptionKey(
-        InstallationSettings::readFrom(folder + QStringLiteral("/installation.ini")).bankKey);
-    qv::data::Query query(bank);
-    query.setSql(sql);
-    query.open();
-    return query.fieldAsString(field);
-}
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(Update, TheSettingsDialogsUpdateAppliesTheNewerVersionAndTheProgramStartedAgainShowsIt) {
     // Inside the build folder, so the programs can be linked rather than copied.
-    QTemporaryDir dir(QStringLiteral(QUORVANE_BINARY_DIR "/update-e2e-XXXXXX"));
-    ASSERT_TRUE(dir.isValid());
-    const QString program = dir.filePath(QStringLiteral("program"));
-    const QString content = dir.filePath(QStringLiteral("update-content"));
-    const QString signingKey = dir.filePath(QStringLiteral("signing.key"));
-    QProcess maker;
-    maker.start(
-        QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-        {QStringLiteral("--signing-key"), signingKey, QStringLiteral("--update-content"), content, program});
-    ASSERT_TRUE(maker.waitForFinished(120000));
-    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const e2e::SampleRun run(e2e::RunOptions().withUpdateContent().inFolder(
+        QStringLiteral(QUORVANE_BINARY_DIR "/update-e2e-XXXXXX")));
+    ASSERT_EQ(run.error(), "");
+    const QString program = run.program();
+    const QString content = run.path(QStringLiteral("update-content"));
+    const QString signingKey = run.path(QStringLiteral("signing.key"));
     ASSERT_TRUE(
         placeProgram(QStringLiteral(QUORVANE_BINARY_DIR "/bin/start"), program + QStringLiteral("/start")));
     ASSERT_TRUE(placeProgram(QStringLiteral(UPDATER_PROGRAM), program + QStringLiteral("/upDateDown")));
@@ -109,64 +76,27 @@ TEST(Update, TheSettingsDialogsUpdateAppliesTheNewerVersionAndTheProgramStartedA
     settings.updateHost = service.baseUrl();
     settings.writeTo(program + QStringLiteral("/installation.ini"));
 
-    const QString oldVersion =
-        bankField(program, QStringLiteral("select version from user"), QStringLiteral("version"));
-    const QString oldChapter =
-        bankField(program, QStringLiteral("select cName from chap where CID = 1"), QStringLiteral("cName"));
-    qputenv("QUORVANE_E2E_REPORT", QFile::encodeName(dir.path()));
-    TKelv::SetProgramFolder(program);
-    qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
-    qv::ui::Screen::setSize(QSize(1280, 1024));
-    uitest::reset();
+    const e2e::Bank bank(program);
+    const QString oldVersion = bank.value(QStringLiteral("select version from user"));
+    const QString oldChapter = bank.value(QStringLiteral("select cName from chap where CID = 1"));
+    qputenv("QUORVANE_E2E_REPORT", QFile::encodeName(run.folder()));
 
-    enum class Step { Menu, Dialog, Updating, Done } step = Step::Menu;
     QString nowLabel;
     qsizetype boxesOfTheCheck = -1;
-    QElapsedTimer clock;
-    int clicks = 0;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        driver.stop();
-        switch (step) {
-        case Step::Menu:
-            if (MainForm && MainForm->isVisible() && Ctl && Ctl->FTid == 1 && menuRunning()) {
-                click(MainForm->ShockwaveFlash1, QPoint(620, 642)); // 设置/升级
-                clock.start();
-                step = Step::Dialog;
-            }
-            break;
-        case Step::Dialog:
-            if (settingForm->isVisible() && QApplication::activeModalWidget() == settingForm) {
-                nowLabel = settingForm->nowVerLabel->text();
-                QTest::mouseClick(settingForm->updateBitBtn, Qt::LeftButton); // 马上升级
-                boxesOfTheCheck = uitest::shownBoxes().size();
-                QTest::mouseClick(settingForm->saveBitBtn, Qt::LeftButton);
-                clock.restart();
-                step = Step::Updating;
-            } else if (!settingForm->isVisible() && clock.elapsed() > 3000 && clicks < 8) {
-                // A click that the page took before it listened is given again.
-                click(MainForm->ShockwaveFlash1, QPoint(620, 642));
-                ++clicks;
-                clock.restart();
-            }
-            break;
-        case Step::Updating:
-            // The program started again writes its report when it ends.
-            if (QFile::exists(e2e::reportPath(QStringLiteral("program")))) {
-                step = Step::Done;
-                qv::ui::Application::instance()->terminate();
-            }
-            break;
-        case Step::Done:
-            break;
-        }
-        if (step != Step::Done)
-            driver.start(100);
-    });
-    driver.start(100);
-    QTimer::singleShot(150000, [] { qv::ui::Application::instance()->terminate(); });
+    e2e::Script script;
+    script.add("the main menu", e2e::menuUp);
+    script.add("the settings dialog's update", e2e::settingsDialog([&] {
+                   nowLabel = settingForm->nowVerLabel->text();
+                   QTest::mouseClick(settingForm->updateBitBtn, Qt::LeftButton); // 马上升级
+                   boxesOfTheCheck = uitest::shownBoxes().size();
+                   QTest::mouseClick(settingForm->saveBitBtn, Qt::LeftButton);
+                   return true;
+               }));
+    // The program started again writes its report when it ends.
+    script.add("the restarted program's report",
+               [] { return QFile::exists(e2e::reportPath(QStringLiteral("program"))); });
 
-    EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
+    EXPECT_EQ(script.run(150000), 0);
     TKelv::SetProgramFolder({});
 
     // The program started again ends by itself once it has written its report; whatever is left of the
@@ -178,7 +108,7 @@ TEST(Update, TheSettingsDialogsUpdateAppliesTheNewerVersionAndTheProgramStartedA
         ADD_FAILURE() << "a program of the installation was still running: " << pid;
         ::kill(pid, SIGKILL);
     }
-    ASSERT_EQ(step, Step::Done);
+    ASSERT_EQ(script.waitingIn(), "");
 
     // The hand-off: the newer version showed no box and started upDateDown by itself.
     EXPECT_EQ(nowLabel, oldVersion);
@@ -198,21 +128,20 @@ TEST(Update, TheSettingsDialogsUpdateAppliesTheNewerVersionAndTheProgramStartedA
 
     // The update as it landed: statements and version in the bank, the new file in place, the download
     // folder gone, the notes in the log.
-    const QString newVersion = QJsonDocument::fromJson(contents(content + QStringLiteral("/update.json")))
-                                   .object()
-                                   .value(QStringLiteral("version"))
-                                   .toString();
+    const QString newVersion =
+        QJsonDocument::fromJson(e2e::contents(content + QStringLiteral("/update.json")))
+            .object()
+            .value(QStringLiteral("version"))
+            .toString();
     ASSERT_FALSE(newVersion.isEmpty());
     EXPECT_NE(newVersion, oldVersion);
-    EXPECT_EQ(bankField(program, QStringLiteral("select version from user"), QStringLiteral("version")),
-              newVersion);
-    EXPECT_EQ(
-        bankField(program, QStringLiteral("select cName from chap where CID = 1"), QStringLiteral("cName")),
-        oldChapter + QStringLiteral("（新）"));
-    EXPECT_EQ(QString::fromUtf8(contents(program + QStringLiteral("/data/notice.txt"))),
+    EXPECT_EQ(bank.value(QStringLiteral("select version from user")), newVersion);
+    EXPECT_EQ(bank.value(QStringLiteral("select cName from chap where CID = 1")),
+              oldChapter + QStringLiteral("（新）"));
+    EXPECT_EQ(QString::fromUtf8(e2e::contents(program + QStringLiteral("/data/notice.txt"))),
               QStringLiteral("题库已更新到 %1 版。\n").arg(newVersion));
     EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/update")));
-    EXPECT_TRUE(contents(program + QStringLiteral("/update.log")).contains(newVersion.toLatin1()));
+    EXPECT_TRUE(e2e::contents(program + QStringLiteral("/update.log")).contains(newVersion.toLatin1()));
 
     // The program started again through `start`: it shows the new version and finds nothing newer.
     const QJsonObject restarted = e2e::readReport(QStringLiteral("program"));
@@ -242,10 +171,3 @@ TEST(Update, TheSettingsDialogsUpdateAppliesTheNewerVersionAndTheProgramStartedA
 }
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qv::flash::registerUrlScheme();
-    qv::ui::Application app(argc, argv);
-    return RUN_ALL_TESTS();
-}
