@@ -206,6 +206,9 @@ const char kHost[] = R"JS(
             }
           } else if (holding) {
             elsewhere = true;
+          } else if (!current && this !== scratchContext) {
+            // A bitmap changed outside the engine's frames shows only once the stage is drawn again.
+            last = null;
           }
           return native.apply(this, args);
         };
@@ -263,6 +266,7 @@ const char kHost[] = R"JS(
             matrix.setAttribute = matrixSetAttribute;
           return stage;
         },
+        canHold: () => stage !== null,
         begin(hold) {
           current = stage ? [] : null;
           holding = hold && current !== null;
@@ -515,7 +519,7 @@ const char kHost[] = R"JS(
       },
       frames: () => frames,
       state: () => ({open, shown, held: held !== null, frames, sound: soundHeard(),
-                     audio: [...audioContexts].map(c => c.state).join()}),
+                     audio: [...audioContexts].map(c => c.state).join(), canHold: drawing.canHold()}),
     };
   })();
 
