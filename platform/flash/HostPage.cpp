@@ -89,7 +89,7 @@ const char kHost[] = R"JS(
     const live = new Map();
     let nextId = 1, held = null, open = true, shown = true, openedAt = performance.now();
     let lastTime = 0, lastSampleAt = 0, still = 0, previous = null, frames = 0, lookTimer = 0;
-    let lookEveryMs = firstLookMs;
+    let lookEveryMs = firstLookMs, drawnSinceSample = true;
     let heardAt = -1e9, wantPlaying = true;
     const audioContexts = new Set();
     // The engine mixes all its sound into short buffers that it queues one after another, silent or not.
@@ -204,9 +204,9 @@ const char kHost[] = R"JS(
             } else {
               last = null;
             }
-          } else if (holding) {
+          } else if (current) {
             elsewhere = true;
-          } else if (!current && this !== scratchContext) {
+          } else if (this !== scratchContext) {
             // A bitmap changed outside the engine's frames shows only once the stage is drawn again.
             last = null;
           }
@@ -274,8 +274,8 @@ const char kHost[] = R"JS(
           if (current)
             current.size = [stageCanvas.width, stageCanvas.height];
         },
-        // After the frame: "none" when nothing was drawn, "same" when a held frame would draw the stage as
-        // it stands, else "drawn".
+        // After the frame: "none" when nothing was drawn, "same" when the frame draws the stage as it stood
+        // (a held one is then left undrawn), else "drawn".
         end() {
           const calls = current, wasHolding = holding;
           current = null;
@@ -285,7 +285,7 @@ const char kHost[] = R"JS(
           const resized = calls.size[0] !== stageCanvas.width || calls.size[1] !== stageCanvas.height;
           if (!calls.length && !resized && !elsewhere)
             return "none";
-          let same = wasHolding && !resized && !elsewhere && last !== null && last.length === calls.length;
+          let same = !resized && !elsewhere && last !== null && last.length === calls.length;
           for (let i = 0; same && i < calls.length; ++i)
             same = sameCall(calls[i], last[i]);
           if (wasHolding && !same) {
@@ -332,6 +332,10 @@ const char kHost[] = R"JS(
       } catch (e) {
         return null;
       }
+    }
+    // Where the timeline stood when the stage was last read, it stands now.
+    function unmoved() {
+      return previous !== null && previous.frame !== null && previous.frame === timelineFrame();
     }
     function same(a, b) {
       if (!a || !b || a.frame !== b.frame || a.pixels.length !== b.pixels.length)
@@ -393,7 +397,8 @@ const char kHost[] = R"JS(
         try {
           run(callback, time);
         } finally {
-          drawing.end();
+          if (drawing.end() === "drawn")
+            drawnSinceSample = true;
         }
         afterFrame();
       }));
@@ -403,7 +408,9 @@ const char kHost[] = R"JS(
       if (!open || now - lastSampleAt < sampleEveryMs)
         return;
       lastSampleAt = now;
-      const current = sample();
+      // Frames that drew the stage as it stood need no reading back.
+      const current = !drawnSinceSample && unmoved() ? previous : sample();
+      drawnSinceSample = false;
       still = same(current, previous) ? still + 1 : 0;
       previous = current;
       if (still >= stillSamples && now - openedAt >= awakeAtLeastMs && !busy() && !soundHeard()) {
@@ -436,8 +443,8 @@ const char kHost[] = R"JS(
           return;
         }
         // A frame that drew the stage as it stands, on the same frame of the timeline, changed nothing.
-        const unchanged = drawn !== "drawn" && previous !== null && previous.frame !== null && previous.frame === timelineFrame();
-        const current = unchanged ? previous : sample();
+        const current = drawn !== "drawn" && unmoved() ? previous : sample();
+        drawnSinceSample = false;
         if (!same(current, previous) || busy()) {
           previous = current;
           lookTimer = 0;
