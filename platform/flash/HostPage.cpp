@@ -89,7 +89,7 @@ const char kHost[] = R"JS(
     const live = new Map();
     let nextId = 1, held = null, open = true, shown = true, openedAt = performance.now();
     let lastTime = 0, lastSampleAt = 0, still = 0, previous = null, frames = 0, lookTimer = 0;
-    let lookEveryMs = firstLookMs;
+    let lookEveryMs = firstLookMs, drawnSinceSample = true;
     let heardAt = -1e9, wantPlaying = true;
     const audioContexts = new Set();
     // The engine mixes all its sound into short buffers that it queues one after another, silent or not.
@@ -124,26 +124,218 @@ const char kHost[] = R"JS(
     const scratch = document.createElement("canvas");
     const scratchContext = scratch.getContext("2d", {willReadFrequently: true});
 
+    // The engine draws its stage with the 2D canvas when the page has no GPU, and draws all of it again on
+    // every frame. The drawing calls of each frame are kept; during a look they are held back and compared
+    // with the last frame's, so that a look at a movie that did not change draws nothing at all. Drawing
+    // into any other canvas meanwhile (a bitmap changing) counts as a change.
+    const drawing = (() => {
+      let stage = null, stageCanvas = null, current = null, last = null, holding = false, elsewhere = false;
+      const passThrough = /^(get|is|create|measure)/;
+      // Each call is kept with a 64-bit hash of its name and arguments. The engine builds new paths for
+      // masks and lines on every frame, so a path is hashed by the way it was built; other objects count
+      // by identity.
+      const objectIds = new WeakMap(), pathKeys = new WeakMap();
+      let nextObjectId = 1;
+      const bits = new Float64Array(1), words = new Uint32Array(bits.buffer);
+      const key = [0, 0];
+      function mix(x) {
+        key[0] = Math.imul(key[0] ^ x, 16777619) >>> 0;
+        key[1] = Math.imul((key[1] + x) ^ (key[1] >>> 15), 2246822519) >>> 0;
+      }
+      function mixValue(v) {
+        if (typeof v === "number") {
+          bits[0] = v;
+          mix(words[0]);
+          mix(words[1]);
+        } else if (typeof v === "string") {
+          mix(v.length);
+          for (let i = 0; i < v.length; ++i)
+            mix(v.charCodeAt(i));
+        } else if (v === undefined || v === null || typeof v === "boolean") {
+          mix(v === true ? 1 : v === false ? 2 : v === null ? 3 : 4);
+        } else if (v instanceof DOMMatrixReadOnly) {
+          for (const n of [v.a, v.b, v.c, v.d, v.e, v.f])
+            mixValue(n);
+        } else if (pathKeys.has(v)) {
+          const [a, b] = pathKeys.get(v);
+          mix(a);
+          mix(b);
+        } else {
+          if (!objectIds.has(v))
+            objectIds.set(v, nextObjectId++);
+          mix(5);
+          mix(objectIds.get(v));
+        }
+      }
+      function hash(seed, name, args) {
+        key[0] = seed[0];
+        key[1] = seed[1];
+        mixValue(name);
+        for (const a of args)
+          mixValue(a);
+        return [key[0], key[1]];
+      }
+      const NativePath = window.Path2D;
+      window.Path2D = class Path2D extends NativePath {
+        constructor(...args) {
+          super(...args);
+          pathKeys.set(this, hash([2166136261, 1], "new", args));
+        }
+      };
+      for (const name of Object.getOwnPropertyNames(NativePath.prototype)) {
+        const d = Object.getOwnPropertyDescriptor(NativePath.prototype, name);
+        if (name === "constructor" || typeof d.value !== "function" || !d.configurable)
+          continue;
+        const native = d.value;
+        NativePath.prototype[name] = function (...args) {
+          const seed = pathKeys.get(this);
+          if (seed)
+            pathKeys.set(this, hash(seed, name, args));
+          return native.apply(this, args);
+        };
+      }
+      function wrap(target, name, native) {
+        return function (...args) {
+          if (target(this)) {
+            if (current) {
+              current.push([hash([2166136261, 7], name, args), native, this, args]);
+              if (holding)
+                return undefined;
+            } else {
+              last = null;
+            }
+          } else if (current) {
+            elsewhere = true;
+          } else if (this !== scratchContext) {
+            // A bitmap changed outside the engine's frames shows only once the stage is drawn again.
+            last = null;
+          }
+          return native.apply(this, args);
+        };
+      }
+      const isStage = object => object === stage;
+      const proto = CanvasRenderingContext2D.prototype;
+      for (const name of Object.getOwnPropertyNames(proto)) {
+        const d = Object.getOwnPropertyDescriptor(proto, name);
+        if (name === "constructor" || !d.configurable)
+          continue;
+        if (typeof d.value === "function") {
+          if (passThrough.test(name)) {
+            const native = d.value;
+            // A value read back from the stage needs what was drawn so far.
+            proto[name] = function (...args) {
+              if (isStage(this) && holding)
+                flush();
+              return native.apply(this, args);
+            };
+          } else {
+            proto[name] = wrap(isStage, name, d.value);
+          }
+        } else if (d.set) {
+          const native = d.set;
+          const set = wrap(isStage, "=" + name, function (value) {
+            native.call(this, value);
+          });
+          Object.defineProperty(proto, name, {get: d.get, set, enumerable: d.enumerable, configurable: true});
+        }
+      }
+      // Colour effects are drawn through an SVG filter whose matrix the engine sets between its calls.
+      let matrix = null;
+      const nativeSetAttribute = Element.prototype.setAttribute;
+      const matrixSetAttribute = wrap(object => object === matrix, "@", nativeSetAttribute);
+      function flush() {
+        const calls = current;
+        holding = false;
+        elsewhere = true;
+        if (calls) {
+          for (const [, native, target, args] of calls)
+            native.apply(target, args);
+        }
+      }
+      const sameCall = (a, b) => a[0][0] === b[0][0] && a[0][1] === b[0][1] && a[2] === b[2];
+      return {
+        // The stage's context, once the engine has made it: asking for a context never makes one then.
+        attach(canvas) {
+          if (canvas === stageCanvas)
+            return stage;
+          stageCanvas = canvas;
+          stage = canvas ? canvas.getContext("2d") : null;
+          last = null;
+          matrix = stage ? canvas.querySelector("feColorMatrix") : null;
+          if (matrix)
+            matrix.setAttribute = matrixSetAttribute;
+          return stage;
+        },
+        canHold: () => stage !== null,
+        begin(hold) {
+          current = stage ? [] : null;
+          holding = hold && current !== null;
+          elsewhere = false;
+          if (current)
+            current.size = [stageCanvas.width, stageCanvas.height];
+        },
+        // After the frame: "none" when nothing was drawn, "same" when the frame draws the stage as it stood
+        // (a held one is then left undrawn), else "drawn".
+        end() {
+          const calls = current, wasHolding = holding;
+          current = null;
+          holding = false;
+          if (!calls)
+            return "drawn";
+          const resized = calls.size[0] !== stageCanvas.width || calls.size[1] !== stageCanvas.height;
+          if (!calls.length && !resized && !elsewhere)
+            return "none";
+          let same = !resized && !elsewhere && last !== null && last.length === calls.length;
+          for (let i = 0; same && i < calls.length; ++i)
+            same = sameCall(calls[i], last[i]);
+          if (wasHolding && !same) {
+            for (const [, native, target, args] of calls)
+              native.apply(target, args);
+          }
+          if (calls.length)
+            last = calls;
+          return same ? "same" : "drawn";
+        },
+      };
+    })();
+
     // What the stage shows and where the movie's timeline stands, or null when it cannot be read.
     function sample() {
       const canvas = player && player.shadowRoot && player.shadowRoot.querySelector("canvas");
       if (!canvas || !canvas.width || !canvas.height)
         return null;
       try {
-        // A quarter of each side: reading the whole stage back costs more than drawing it.
-        const width = Math.max(1, canvas.width >> 2), height = Math.max(1, canvas.height >> 2);
-        if (scratch.width !== width || scratch.height !== height) {
-          scratch.width = width;
-          scratch.height = height;
+        const drawnContext = st.state === "ready" ? drawing.attach(canvas) : null;
+        let pixels;
+        if (drawnContext) {
+          // The engine draws in software: its picture is read as it stands, which costs less than scaling it.
+          pixels = new Uint32Array(drawnContext.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+        } else {
+          // A quarter of each side: reading a GPU stage back whole costs more than drawing it.
+          const width = Math.max(1, canvas.width >> 2), height = Math.max(1, canvas.height >> 2);
+          if (scratch.width !== width || scratch.height !== height) {
+            scratch.width = width;
+            scratch.height = height;
+          }
+          scratchContext.clearRect(0, 0, width, height);
+          scratchContext.drawImage(canvas, 0, 0, width, height);
+          pixels = new Uint32Array(scratchContext.getImageData(0, 0, width, height).data.buffer);
         }
-        scratchContext.clearRect(0, 0, width, height);
-        scratchContext.drawImage(canvas, 0, 0, width, height);
-        const pixels = new Uint32Array(scratchContext.getImageData(0, 0, scratch.width, scratch.height).data.buffer);
-        const frame = st.mode === "shell" && st.shellReady && st.state === "ready" ? String(player.qvGet("_currentframe")) : "";
-        return {pixels, frame};
+        return {pixels, frame: timelineFrame()};
       } catch (e) {
         return null;
       }
+    }
+    function timelineFrame() {
+      try {
+        return st.mode === "shell" && st.shellReady && st.state === "ready" ? String(player.qvGet("_currentframe")) : "";
+      } catch (e) {
+        return null;
+      }
+    }
+    // Where the timeline stood when the stage was last read, it stands now.
+    function unmoved() {
+      return previous !== null && previous.frame !== null && previous.frame === timelineFrame();
     }
     function same(a, b) {
       if (!a || !b || a.frame !== b.frame || a.pixels.length !== b.pixels.length)
@@ -201,7 +393,13 @@ const char kHost[] = R"JS(
     function schedule(id, callback) {
       live.set(id, nativeRequest(time => {
         live.delete(id);
-        run(callback, time);
+        drawing.begin(false);
+        try {
+          run(callback, time);
+        } finally {
+          if (drawing.end() === "drawn")
+            drawnSinceSample = true;
+        }
         afterFrame();
       }));
     }
@@ -210,7 +408,9 @@ const char kHost[] = R"JS(
       if (!open || now - lastSampleAt < sampleEveryMs)
         return;
       lastSampleAt = now;
-      const current = sample();
+      // Frames that drew the stage as it stood need no reading back.
+      const current = !drawnSinceSample && unmoved() ? previous : sample();
+      drawnSinceSample = false;
       still = same(current, previous) ? still + 1 : 0;
       previous = current;
       if (still >= stillSamples && now - openedAt >= awakeAtLeastMs && !busy() && !soundHeard()) {
@@ -230,13 +430,21 @@ const char kHost[] = R"JS(
         held = null;
         looking = true;
         setPlaying(true, true);
-        run(callback, performance.now());
+        let drawn = "drawn";
+        drawing.begin(true);
+        try {
+          run(callback, performance.now());
+        } finally {
+          drawn = drawing.end();
+        }
         looking = false;
         if (open) {
           lookTimer = 0;
           return;
         }
-        const current = sample();
+        // A frame that drew the stage as it stands, on the same frame of the timeline, changed nothing.
+        const current = drawn !== "drawn" && unmoved() ? previous : sample();
+        drawnSinceSample = false;
         if (!same(current, previous) || busy()) {
           previous = current;
           lookTimer = 0;
@@ -318,7 +526,7 @@ const char kHost[] = R"JS(
       },
       frames: () => frames,
       state: () => ({open, shown, held: held !== null, frames, sound: soundHeard(),
-                     audio: [...audioContexts].map(c => c.state).join()}),
+                     audio: [...audioContexts].map(c => c.state).join(), canHold: drawing.canHold()}),
     };
   })();
 

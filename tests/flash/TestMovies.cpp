@@ -47,6 +47,37 @@ QByteArray questionMovie(const MovieOptions &options) {
     return movie.bytes(options.compressed);
 }
 
+QByteArray movieThatMovesNowAndThen() {
+    Movie movie(400, 300, 30);
+    movie.setBackground(rgb(0x204060));
+    MovieKit kit(movie);
+    Shape square;
+    square.rect(0, 0, 60, 60, Fill::solid(rgb(0xffcc00)));
+    Timeline box;
+    box.place({1, kit.defineShape(square), std::nullopt, QString(), std::nullopt});
+    box.showFrame();
+    kit.place(kit.defineSprite(box), QStringLiteral("box"), 20, 20);
+
+    constexpr quint8 getTime = 0x34;
+    Actions later;
+    later.ifElse(
+        [](Actions &x) {
+            x.op(getTime).get(QStringLiteral("start")).op(Op::Subtract).push(10000).op(Op::Modulo);
+            x.push(5000).op(Op::Greater);
+        },
+        [](Actions &x) { x.setMember(QStringLiteral("box"), QStringLiteral("_x"), Actions::lit(300)); },
+        [](Actions &x) { x.setMember(QStringLiteral("box"), QStringLiteral("_x"), Actions::lit(20)); });
+    Actions frame;
+    frame.set(QStringLiteral("start"), [](Actions &x) { x.op(getTime); });
+    frame.function(QStringLiteral("later"), {}, later);
+    frame.setMember(QStringLiteral("box"), QStringLiteral("onEnterFrame"),
+                    Actions::var(QStringLiteral("later")));
+    frame.op(Op::Stop);
+    movie.doAction(frame.assemble());
+    movie.showFrame();
+    return movie.bytes(true);
+}
+
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())

@@ -16,6 +16,9 @@ struct MovieOptions {
 // argument and returns "got " + argument), sets the variable onLineVersion to "2.5" and sends "ready" with
 // its width as args; a button over the whole stage sends "completed" when clicked.
 QByteArray questionMovie(const MovieOptions &options = {});
+// A 400 x 300 movie stopped on its only frame, without sound: a script moves its square to the other side
+// every 5 s and leaves it still in between; the timeline stays where it is.
+QByteArray movieThatMovesNowAndThen();
 void writeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace flashtest

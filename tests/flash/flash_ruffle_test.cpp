@@ -178,6 +178,16 @@ TEST_F(RuffleControl, AStillMovieRestsYetTakesClicksAndRequestsAndAHiddenOneStay
         QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("frames")].toInt() > frames; }, 10000));
 }
 
+// A resting movie that a script changes is seen by a look, with nobody acting.
+TEST_F(RuffleControl, ARestingMovieThatChangesByItselfWakesAgain) {
+    flashtest::writeFile(file("data/moves.swf"), flashtest::movieThatMovesNowAndThen());
+    m_flash->setMovie(file("data/moves.swf"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("frames")].toInt() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 30000));
+}
+
 TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
     QStringList movies{QStringLiteral("data/q1.swf"), QStringLiteral("data/q2.swf"),
                        QStringLiteral("data/big.swf"), QStringLiteral("data/q1.swf")};
