@@ -123,6 +123,16 @@ inline void click(TShockwaveFlash *movie, QPoint at) {
     QTest::mouseRelease(target, Qt::LeftButton, {}, at);
 }
 
+// Keys typed into the movie's page, as the keyboard gives them, each press with its text.
+inline void type(TShockwaveFlash *movie, const QString &text, Qt::Key last = Qt::Key_unknown) {
+    QWidget *target = movie;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    QTest::keyClicks(target, text, Qt::NoModifier, 20);
+    if (last != Qt::Key_unknown)
+        QTest::keyClick(target, last);
+}
+
 // A click on a button of a window, as a candidate can give it: only on a button that is shown and enabled.
 inline bool press(QAbstractButton *button) {
     if (!button || !button->isVisible() || !button->isEnabled())
@@ -344,6 +354,8 @@ inline constexpr QPoint Q0102Menu(4 + 3 * 66 + 33, 40);
 inline constexpr QPoint Q0102Item(4 + 3 * 66 + 2 + 60, 51 + 4 + 3 * 24 + 12);
 // Q0103 and Q0303 ask for a postcode in their form's fourth field and then its OK button.
 inline constexpr QPoint FormOk(428 + 48, 432 + 15);
+// The form's fourth field ("邮编"); Q0103 wants "518057" there.
+inline constexpr QPoint FormPostcode(272 + 178, 330 + 13);
 // Q0302 asks for the second item of the sixth menu ("工具", "共享工作簿...").
 inline constexpr QPoint Q0302Item(4 + 5 * 66 + 2 + 60, 51 + 4 + 1 * 24 + 12);
 

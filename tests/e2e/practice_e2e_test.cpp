@@ -74,7 +74,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     bool framed = true, secondAnswerShown = false, thirdByPicker = false, collectButtons = false;
     bool greenAfterCollect = false, removeGreen = false, doneAtCreation = false, normalAfterRedo = false;
     std::vector<bool> chapterAgain;
-    bool onPicker = false, pickerClosed = false;
+    bool onPicker = false, pickerClosed = false, typedDone = false;
     const auto check = [&framed] {
         framed = framed && onlyCurrentFramed();
         return true;
@@ -159,6 +159,19 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
         return press(ChapterForm->playBtn);
     });
     script.add("the task of Q0103 during the demonstration", duringDemo(QStringLiteral("Q0103"), 2));
+    // Redone, Q0103 is then carried out from the keyboard: the postcode typed into its field, then Enter.
+    script.add("redo Q0103", [] { return press(ChapterForm->redoBtn); });
+    script.add("the postcode typed into Q0103's form", [] {
+        if (!buttonNormal(2) || !questionUp(QStringLiteral("Q0103")) || !e2e::answers(questionMovie()))
+            return false;
+        e2e::click(questionMovie(), e2e::FormPostcode);
+        e2e::type(questionMovie(), QStringLiteral("518057"), Qt::Key_Return);
+        return true;
+    });
+    script.add("Q0103 completed from the keyboard", [&typedDone, &bank] {
+        typedDone = buttonDone(2) && bank.state(QStringLiteral("chapRorW"), QStringLiteral("Q0103")) == "2";
+        return typedDone;
+    });
     script.add("the last question from its button", [] { return press(QuestionButtons.value(3)); });
     script.add("an answer for the last question's message", [] {
         if (!questionUp(QStringLiteral("Q0104")))
@@ -282,6 +295,7 @@ TEST(Practice, AChapterIsWorkedThroughAndWhatItCollectedIsReviewed) {
     EXPECT_EQ(numberShown, QStringLiteral("2"));
     EXPECT_TRUE(secondAnswerShown);
     EXPECT_TRUE(thirdByPicker);
+    EXPECT_TRUE(typedDone);
     ASSERT_EQ(uitest::shownBoxes().size(), 2);
     EXPECT_EQ(uitest::shownBoxes().value(0).text, QStringLiteral("已经是第一题了"));
     EXPECT_EQ(uitest::shownBoxes().value(1).text, QStringLiteral("已经是最后一题了"));
