@@ -3,6 +3,7 @@
 #include "artwork/Artwork.h"
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ToolWindow.h"
 #include "platform/ui/WindowDrag.h"
 #include "screens/Main.h"
 
@@ -137,11 +138,8 @@ void TChapterForm::closeEvent(QCloseEvent *event) {
     // A close request of the desktop (Alt+F4) would hide the only window of a running practice or exam and
     // leave the candidate with none; the way out is the back or hand-in button. The program's own close
     // hides it.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!qv::ui::refuseDesktopClose(event))
+        QWidget::closeEvent(event);
 }
 
 void TChapterForm::FormShow() {

@@ -300,9 +300,6 @@ void TChapterBForm::mouseReleaseEvent(QMouseEvent *event) {
 void TChapterBForm::closeEvent(QCloseEvent *event) {
     // The desktop's close request is Alt+F4 here (the window has no close button): it is swallowed. The
     // program's own close() hides the window.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!qv::ui::refuseDesktopClose(event))
+        QWidget::closeEvent(event);
 }

@@ -356,9 +356,6 @@ void TExamineBForm::showEvent(QShowEvent *event) {
 void TExamineBForm::closeEvent(QCloseEvent *event) {
     // The desktop's close request (Alt+F4, or its own close command: the window offers no close box) would
     // leave the exam without its tools; the program's own close() hides the window.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!qv::ui::refuseDesktopClose(event))
+        QWidget::closeEvent(event);
 }

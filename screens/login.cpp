@@ -4,6 +4,7 @@
 #include "artwork/Backdrop.h"
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ToolWindow.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -100,9 +101,6 @@ void TloginForm::resizeEvent(QResizeEvent *event) {
 
 void TloginForm::closeEvent(QCloseEvent *event) {
     // Borderless: only the desktop's close command comes unasked, and it would leave no window to act on.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!qv::ui::refuseDesktopClose(event))
+        QWidget::closeEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "artwork/Backdrop.h"
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ToolWindow.h"
 #include "screens/Chapter.h"
 #include "screens/ExamineB.h"
 
@@ -12,18 +13,6 @@
 #include <QPixmap>
 
 TscoreCountForm *scoreCountForm = nullptr;
-
-namespace {
-
-TBitmapButton *pictureButton(QWidget *parent, const char *name, const char *picture, const QRect &bounds) {
-    auto *button = new TBitmapButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setBitmap(QPixmap(QLatin1String(picture)));
-    button->setGeometry(bounds);
-    return button;
-}
-
-} // namespace
 
 TscoreCountForm::TscoreCountForm(QWidget *parent) : QWidget(parent) {
     namespace art = qv::artwork::scoreCount;
@@ -56,8 +45,8 @@ TscoreCountForm::TscoreCountForm(QWidget *parent) : QWidget(parent) {
     Label2->setAttribute(Qt::WA_TranslucentBackground);
     Label2->setGeometry(461, 423, 100, 28);
 
-    BitmapButton1 = pictureButton(Panel1, "BitmapButton1", art::BitmapButton1, {365, 358, 112, 45});
-    BitmapButton2 = pictureButton(Panel1, "BitmapButton2", art::BitmapButton2, {502, 358, 112, 45});
+    BitmapButton1 = qv::ui::pictureButton(Panel1, "BitmapButton1", art::BitmapButton1, {365, 358, 112, 45});
+    BitmapButton2 = qv::ui::pictureButton(Panel1, "BitmapButton2", art::BitmapButton2, {502, 358, 112, 45});
 
     connect(BitmapButton1, &TBitmapButton::clicked, this, &TscoreCountForm::BitmapButton1Click);
     connect(BitmapButton2, &TBitmapButton::clicked, this, &TscoreCountForm::BitmapButton2Click);
@@ -83,9 +72,6 @@ void TscoreCountForm::paintEvent(QPaintEvent *) {
 
 void TscoreCountForm::closeEvent(QCloseEvent *event) {
     // Borderless: only the desktop's close command comes unasked, and it would leave no window to act on.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    if (!qv::ui::refuseDesktopClose(event))
+        QWidget::closeEvent(event);
 }

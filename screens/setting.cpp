@@ -3,6 +3,7 @@
 #include "artwork/Artwork.h"
 #include "engine/ctlModel.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ToolWindow.h"
 #include "platform/ui/WindowDrag.h"
 #include "screens/reRemWarn.h"
 #include "screens/viewModel.h"
@@ -13,14 +14,6 @@
 TsettingForm *settingForm = nullptr;
 
 namespace {
-
-TBitmapButton *pictureButton(QWidget *parent, const char *name, const char *picture, const QRect &bounds) {
-    auto *button = new TBitmapButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setBitmap(QPixmap(QLatin1String(picture)));
-    button->setGeometry(bounds);
-    return button;
-}
 
 QComboBox *choiceBox(QWidget *parent, const char *name, const QStringList &items, const QRect &bounds) {
     auto *box = new QComboBox(parent);
@@ -71,17 +64,17 @@ TsettingForm::TsettingForm(QWidget *parent) : QDialog(parent) {
     Image1->setAutoSize(true);
     Image1->setPixmap(QPixmap(QLatin1String(art::Image1)));
 
-    BitmapButton6 = pictureButton(this, "BitmapButton6", art::BitmapButton6, {437, 1, 23, 24});
+    BitmapButton6 = qv::ui::pictureButton(this, "BitmapButton6", art::BitmapButton6, {437, 1, 23, 24});
     eOpeKindCBox =
         choiceBox(this, "eOpeKindCBox", {QStringLiteral("手动"), QStringLiteral("自动")}, {343, 99, 75, 21});
-    clearBitBtn1 = pictureButton(this, "clearBitBtn1", art::clearBitBtn, {341, 135, 77, 23});
-    clearBitBtn2 = pictureButton(this, "clearBitBtn2", art::clearBitBtn, {341, 209, 77, 23});
+    clearBitBtn1 = qv::ui::pictureButton(this, "clearBitBtn1", art::clearBitBtn, {341, 135, 77, 23});
+    clearBitBtn2 = qv::ui::pictureButton(this, "clearBitBtn2", art::clearBitBtn, {341, 209, 77, 23});
     eDisKindCBox = choiceBox(this, "eDisKindCBox", {QStringLiteral("全屏"), QStringLiteral("不全屏")},
                              {343, 288, 75, 21});
     nowVerLabel = versionLabel(this, "nowVerLabel", {145, 369, 192, 17});
-    updateBitBtn = pictureButton(this, "updateBitBtn", art::updateBitBtn, {341, 373, 77, 23});
+    updateBitBtn = qv::ui::pictureButton(this, "updateBitBtn", art::updateBitBtn, {341, 373, 77, 23});
     onLineVerLabel = versionLabel(this, "onLineVerLabel", {145, 397, 192, 20});
-    saveBitBtn = pictureButton(this, "saveBitBtn", art::saveBitBtn, {168, 454, 127, 43});
+    saveBitBtn = qv::ui::pictureButton(this, "saveBitBtn", art::saveBitBtn, {168, 454, 127, 43});
 
     connect(Image1, &TImage::mouseDown, this, &TsettingForm::Image1MouseDown);
     // activated: a pick by the candidate; filling the boxes when the dialog opens is no selection.

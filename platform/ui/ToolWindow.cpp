@@ -1,5 +1,7 @@
 #include "platform/ui/ToolWindow.h"
 
+#include <QCloseEvent>
+
 #include "platform/ui/TBitmapButton.h"
 
 #include <QApplication>
@@ -34,6 +36,13 @@ TBitmapButton *pictureButton(QWidget *parent, const char *name, const char *stri
     button->setBitmap(QPixmap(QLatin1String(strip)));
     button->setGeometry(bounds);
     return button;
+}
+
+bool refuseDesktopClose(QCloseEvent *event) {
+    if (!event->spontaneous())
+        return false;
+    event->ignore();
+    return true;
 }
 
 } // namespace qv::ui

@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QCloseEvent;
 class QKeyEvent;
 class QWidget;
 class TBitmapButton;
@@ -20,5 +21,9 @@ void keepFront(QWidget *toolWindow);
 
 // A picture button named for its handlers, drawn from a four-picture strip, at its place.
 TBitmapButton *pictureButton(QWidget *parent, const char *name, const char *strip, const QRect &bounds);
+
+// Refuses a close that the desktop sends by itself (Alt+F4, its close command) and says so; the program's own
+// close() is let through. For windows whose closing would leave the candidate without a window to act on.
+bool refuseDesktopClose(QCloseEvent *event);
 
 } // namespace qv::ui
