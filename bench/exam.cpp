@@ -2,6 +2,7 @@
 // the bare random select of 40 rows run directly on the connection in the same run, and entering an exam of
 // 40 questions (the layout, the picker's buttons, the first question in exam mode), beside showing that
 // first question alone.
+#include "bench/BenchSupport.h"
 #include "engine/InstallationSettings.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
@@ -32,6 +33,10 @@
 
 namespace {
 
+using bench::median;
+using bench::pump;
+using bench::report;
+
 constexpr int Questions = 100000;
 
 QString bankSql() {
@@ -57,11 +62,6 @@ QString bankSql() {
     return sql;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void bareRandomSelect(sqlite3 *db) {
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "select CID,QID from quesCont order by RANDOM() limit 40", -1, &stmt,
@@ -77,21 +77,6 @@ void bareRandomSelect(sqlite3 *db) {
         std::abort();
 }
 
-void pump() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-void report(const char *key, const char *what, double ms, double floorMs, double targetMs) {
-    if (floorMs > 0)
-        std::printf("%-44s median %8.2f ms   floor %8.2f ms   ratio %6.2f   target < %.0f ms: %s\n", what, ms,
-                    floorMs, ms / floorMs, targetMs, ms < targetMs ? "met" : "MISSED");
-    else
-        std::printf("%-44s median %8.2f ms   target < %.0f ms: %s\n", what, ms, targetMs,
-                    ms < targetMs ? "met" : "MISSED");
-    std::printf("result %s_ms %.3f\nresult %s_floor_ms %.3f\n", key, ms, key, floorMs);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -102,21 +87,13 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     TKelv::SetProgramFolder(dir.path());
-    QDir(dir.path()).mkpath(QStringLiteral("data"));
-    InstallationSettings settings;
-    settings.bankKey = qv::testing::TestKey;
-    settings.appTitle = QStringLiteral("Quorvane");
-    settings.writeTo(dir.filePath(InstallationSettings::fileName()));
-    qv::testing::writeBank(dir.filePath(QStringLiteral("eQuorDB.db")), qv::testing::TestKey, bankSql());
+    bench::writeScriptedInstallation(dir.path(), bankSql());
     {
         QFile movie(dir.filePath(QStringLiteral("data/q.swf")));
         if (!movie.open(QIODevice::WriteOnly))
             std::abort();
         movie.write("FWS\x08");
     }
-    QImage splash(505, 280, QImage::Format_RGB32);
-    splash.fill(Qt::darkBlue);
-    splash.save(dir.filePath(QStringLiteral("data/login.png")), "PNG");
 
     qv::ui::Screen::setSize(QSize(1280, 1024));
     CreateStartupWindows();

@@ -1,6 +1,7 @@
 // The practice controller with scripted movies: starting a practice of a 500-question chapter (buttons, their
 // state reads, the layout, the first question), and showing one question of a 10 000-question bank. Each is
 // printed beside its floor measured in the same run: the same selects run directly on the connection.
+#include "bench/BenchSupport.h"
 #include "engine/InstallationSettings.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
@@ -31,6 +32,10 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
+using bench::pump;
+using bench::report;
 
 constexpr int Questions = 10000;
 constexpr int BigChapter = 7; // holds 500 of them
@@ -71,11 +76,6 @@ QString bankSql() {
     return sql;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // One select with the QID bound, stepped to its first row; the floor of one read.
 void directRead(sqlite3 *db, const char *sql, const QByteArray &qid) {
     sqlite3_stmt *stmt = nullptr;
@@ -85,17 +85,6 @@ void directRead(sqlite3 *db, const char *sql, const QByteArray &qid) {
     if (sqlite3_step(stmt) == SQLITE_ROW)
         (void)sqlite3_column_text(stmt, 0);
     sqlite3_finalize(stmt);
-}
-
-void pump() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-void report(const char *key, const char *what, double ms, double floorMs, double targetMs) {
-    std::printf("%-44s median %8.2f ms   floor %8.2f ms   ratio %6.2f   target < %.0f ms: %s\n", what, ms,
-                floorMs, floorMs > 0 ? ms / floorMs : 0.0, targetMs, ms < targetMs ? "met" : "MISSED");
-    std::printf("result %s_ms %.3f\nresult %s_floor_ms %.3f\n", key, ms, key, floorMs);
 }
 
 } // namespace
@@ -108,15 +97,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     TKelv::SetProgramFolder(dir.path());
-    QDir(dir.path()).mkpath(QStringLiteral("data"));
-    InstallationSettings settings;
-    settings.bankKey = qv::testing::TestKey;
-    settings.appTitle = QStringLiteral("Quorvane");
-    settings.writeTo(dir.filePath(InstallationSettings::fileName()));
-    qv::testing::writeBank(dir.filePath(QStringLiteral("eQuorDB.db")), qv::testing::TestKey, bankSql());
-    QImage splash(505, 280, QImage::Format_RGB32);
-    splash.fill(Qt::darkBlue);
-    splash.save(dir.filePath(QStringLiteral("data/login.png")), "PNG");
+    bench::writeScriptedInstallation(dir.path(), bankSql());
     for (const char *frame : {"lx_A.jpg", "lx2_A.jpg", "lx_B.jpg", "lx2_B.jpg"}) {
         QImage picture(1000, 700, QImage::Format_RGB32);
         picture.fill(Qt::gray);

@@ -3,6 +3,7 @@
 // same movies in the same control (Movie := "xxx.swf", then the movie), and the program's resident memory
 // (with its web engine's processes) after the first switch and after 200.
 // Usage: bench_practice_next [switches, default 200]
+#include "bench/BenchSupport.h"
 #include "bench/ProcessTree.h"
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
@@ -46,11 +47,6 @@ bool waitForAnswer(TShockwaveFlash *movie, int ms = 10000) {
     return true;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The engine frees what it dropped in its own time: the median of a few readings once the screen stands.
 long settledPssKb() {
     std::vector<double> kb;
@@ -59,7 +55,7 @@ long settledPssKb() {
         QTest::qWait(300);
         kb.push_back(static_cast<double>(bench::treePssKb()));
     }
-    return static_cast<long>(median(kb));
+    return static_cast<long>(bench::median(kb));
 }
 
 struct Run {
@@ -119,15 +115,10 @@ int main(int argc, char **argv) {
     const int switches = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
 
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
-        std::fprintf(stderr, "the sample installation could not be made\n");
+    const QString program = bench::writeSample(dir);
+    if (program.isEmpty())
         return 1;
-    }
-    TKelv::SetProgramFolder(dir.filePath(QStringLiteral("program")));
+    TKelv::SetProgramFolder(program);
     qv::flash::setRuffleFolder(QStringLiteral(QUORVANE_BINARY_DIR "/bin/ruffle/"));
     qv::ui::Screen::setSize(QSize(1280, 1024));
 
@@ -148,7 +139,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the practice did not answer in time\n");
         return 1;
     }
-    const double next = median(run.next), floor = median(run.floor);
+    const double next = bench::median(run.next), floor = bench::median(run.floor);
     std::printf("next question, button to the new movie answering: median %.1f ms, max %.1f ms over %zu "
                 "(goal < 100 ms, aim 50 ms)\n",
                 next, *std::max_element(run.next.begin(), run.next.end()), run.next.size());

@@ -3,6 +3,7 @@
 // to the web engine's own first start (a blank page of the program's profile). Every round starts a process
 // of its own, the program and the floor by turns, so each starts as cold as the other; medians are printed.
 // Usage: bench_startup [rounds, default 5]
+#include "bench/BenchSupport.h"
 #include "engine/Kelv.h"
 #include "platform/flash/FlashProbe.h"
 #include "platform/flash/RuffleRuntime.h"
@@ -69,11 +70,6 @@ int programRound(qv::ui::Application &app, double atMain) {
     return 0;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 // Runs this program again in the given role and collects its "name ms" lines.
 bool runRound(const char *self, const QString &role, const QString &folder,
               QMap<QString, std::vector<double>> &into) {
@@ -92,15 +88,9 @@ bool runRound(const char *self, const QString &role, const QString &folder,
 
 int driver(const char *self, int rounds) {
     QTemporaryDir dir;
-    QProcess maker;
-    maker.start(QStringLiteral(QUORVANE_BINARY_DIR "/bin/quorvane-sample"),
-                {QStringLiteral("--signing-key"), dir.filePath(QStringLiteral("signing.key")),
-                 dir.filePath(QStringLiteral("program"))});
-    if (!maker.waitForFinished(120000) || maker.exitCode() != 0) {
-        std::fprintf(stderr, "the sample installation could not be made\n");
+    const QString folder = bench::writeSample(dir);
+    if (folder.isEmpty())
         return 1;
-    }
-    const QString folder = dir.filePath(QStringLiteral("program"));
     QMap<QString, std::vector<double>> figures;
     int failed = 0;
     for (int i = 0; i < rounds; ++i) {
@@ -114,7 +104,7 @@ int driver(const char *self, int rounds) {
     }
     if (figures.value(QStringLiteral("running")).empty() || figures.value(QStringLiteral("engine")).empty())
         return 1;
-    const auto m = [&](const char *name) { return median(figures.value(QLatin1String(name))); };
+    const auto m = [&](const char *name) { return bench::median(figures.value(QLatin1String(name)), -1); };
     const double running = m("running"), floor = m("engine");
     std::printf("start-up of the program, medians of %zu starts and %zu engine starts (%d failed)\n",
                 figures.value(QStringLiteral("running")).size(),

@@ -23,14 +23,6 @@ using qv::data::Query;
 
 namespace {
 
-bool isPracticeMode(int mode) {
-    return mode >= 1 && mode <= 3;
-}
-
-bool isExamMode(int mode) {
-    return mode == 4 || mode == 5;
-}
-
 // Only the blanks that SQL itself skips around a number.
 QString trimSqlBlanks(const QString &text) {
     static const QString blanks = QStringLiteral(" \t\n\f\r");

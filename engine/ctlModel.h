@@ -69,6 +69,14 @@ public:
 };
 
 // Defined with the main window, which creates it.
+// Modes 1 to 3 practise (chapter, wrong-question review, collection); 4 and 5 are exams (room, random).
+inline bool isPracticeMode(int mode) {
+    return mode >= 1 && mode <= 3;
+}
+inline bool isExamMode(int mode) {
+    return mode == 4 || mode == 5;
+}
+
 extern TCtl *Ctl;
 extern Tview *View;
 extern bool PlayPressed;

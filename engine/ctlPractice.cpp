@@ -17,14 +17,6 @@ using qv::data::Query;
 
 namespace {
 
-bool isPracticeMode(int mode) {
-    return mode >= 1 && mode <= 3;
-}
-
-bool isExamMode(int mode) {
-    return mode == 4 || mode == 5;
-}
-
 struct GridSpec {
     int height;
     int width;

@@ -3,21 +3,12 @@
 #include "screens/Main.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
+#include "screens/viewGeometry.h"
 #include "screens/viewModel.h"
 
 #include <algorithm>
 
-namespace {
-
-// Half of span, a half-way value going to the even neighbour.
-int halfToEven(int span) {
-    int half = span >= 0 ? span / 2 : -((1 - span) / 2);
-    if (span % 2 != 0 && half % 2 != 0)
-        ++half;
-    return half;
-}
-
-} // namespace
+using qv::view::halfToEven;
 
 void Tview::LoginScreen(int phase) {
     TloginForm *f = loginForm;

@@ -1,3 +1,4 @@
+#include "screens/viewGeometry.h"
 #include "screens/viewModel.h"
 
 #include "engine/Kelv.h"
@@ -13,13 +14,7 @@
 
 namespace {
 
-// Half of a span in pixels, a half-way value going to the even neighbour.
-int halfToEven(int span) {
-    int half = span >= 0 ? span / 2 : -((1 - span) / 2);
-    if (span % 2 != 0 && half % 2 != 0)
-        ++half;
-    return half;
-}
+using qv::view::halfToEven;
 
 void centre(QWidget *window) {
     window->move(halfToEven(qv::ui::Screen::width() - window->width()),
