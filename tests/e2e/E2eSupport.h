@@ -19,6 +19,7 @@
 #include "screens/Main.h"
 #include "screens/setting.h"
 #include "screens/viewModel.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,11 +107,7 @@ private:
     std::string m_error;
 };
 
-// A file's whole content; empty when it cannot be read.
-inline QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using qv::testing::contents;
 
 // A press and release at a point of the movie's page, as the mouse gives them.
 inline void click(TShockwaveFlash *movie, QPoint at) {

@@ -1,6 +1,7 @@
 #include "platform/Error.h"
 #include "platform/os/IniFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,8 @@ namespace {
 
 using qv::os::IniFile;
 
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void store(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using qv::testing::contents;
+using qv::testing::store;
 
 struct Ini : testing::Test {
     QTemporaryDir dir;

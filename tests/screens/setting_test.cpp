@@ -14,6 +14,7 @@
 #include "screens/viewModel.h"
 #include "tests/screens/ProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,16 +32,8 @@ namespace uitest = qv::ui::testing;
 
 namespace {
 
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void store(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using qv::testing::contents;
+using qv::testing::store;
 
 // Picks an item as the candidate does: the arrow keys on the closed box select and report the item.
 void pick(QComboBox *box, int index) {
