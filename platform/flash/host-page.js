@@ -2,33 +2,50 @@
 // window.qvFonts ({sources, families}: the CJK font) before this script runs.
 "use strict";
 (() => {
+  // The engine keeps part of every movie loaded into a shell until the player goes: a shell gives way to a new
+  // player after so many movies, or once the movies it has loaded come to so many bytes unpacked.
   const childLoadsPerShell = 20;
+  const bytesPerPlayer = 64 * 1024 * 1024;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
     mode: "none", shellUrl: null, shellReady: false,
-    movie: null, state: "empty", serial: 0, childLoads: 0, readyAt: 0, readyFrames: 0, input: true, stopped: false,
+    movie: null, state: "empty", serial: 0, childLoads: 0, loadedBytes: 0, readyAt: 0, readyFrames: 0, input: true,
+    stopped: false,
   };
   let bridge = null;
   const outbox = [];
   let changePending = false;
   new QWebChannel(qt.webChannelTransport, channel => {
     bridge = channel.objects.host;
-    for (const [c, a] of outbox.splice(0))
-      bridge.fsCommand(c, a);
+    for (const send of outbox.splice(0))
+      send(bridge);
     if (changePending)
       bridge.changed();
   });
-  const toQt = (command, args) => bridge ? bridge.fsCommand(command, args) : outbox.push([command, args]);
+  const tell = send => bridge ? send(bridge) : outbox.push(send);
+  const toQt = (command, args) => tell(b => b.fsCommand(command, args));
   // Wakes a request of the program that waits for the movie.
   const changed = () => bridge ? bridge.changed() : (changePending = true);
   function settle(token, state) {
-    if (st.movie && st.movie.token === token && st.state === "loading") {
+    if (state === "failed") {
+      fail(token);
+    } else if (st.movie && st.movie.token === token && st.state === "loading") {
       st.state = state;
       st.readyAt = performance.now();
       st.readyFrames = gate.frames();
       changed();
     }
+  }
+  // The engine cannot play the movie, whether it said so while loading it or later: the program hears it once.
+  function fail(token) {
+    const movie = st.movie;
+    if (!movie || movie.token !== token || movie.failed)
+      return;
+    movie.failed = true;
+    st.state = "failed";
+    tell(b => b.failed(movie.load));
+    changed();
   }
 
   const ruffle = window.RufflePlayer.newest();
@@ -513,10 +530,34 @@
       player.remove();
     player = ruffle.createPlayer();
     st.childLoads = 0;
+    st.loadedBytes = 0;
     player.id = "player";
     player.onFSCommand = onCommand;
     player.style.pointerEvents = st.input ? "" : "none";
+    watchForPanic(player);
     document.body.appendChild(player);
+  }
+
+  // A player that cannot go on (a movie it cannot read, a fault of its own) shows the engine's error screen and
+  // stops. Its movie has failed; an empty player takes its place, and the next movie gets a new one.
+  function watchForPanic(watched) {
+    if (!watched.shadowRoot)
+      return;
+    const observer = new MutationObserver(() => {
+      if (watched !== player) {
+        observer.disconnect();
+      } else if (watched.shadowRoot.getElementById("panic")) {
+        observer.disconnect();
+        const movie = st.movie;
+        newPlayer();
+        st.mode = "none";
+        st.shellUrl = null;
+        st.shellReady = false;
+        if (movie)
+          fail(movie.token);
+      }
+    });
+    observer.observe(watched.shadowRoot, {childList: true, subtree: true});
   }
 
   function config(url) {
@@ -560,6 +601,7 @@
 
   function startChild() {
     ++st.childLoads;
+    st.loadedBytes += st.movie.length;
     try {
       player.qvLoad(st.movie.url, st.movie.token);
     } catch (e) {
@@ -605,12 +647,11 @@
         return;
       }
       const token = String(++st.serial) + "-" + String(Math.random()).slice(2);
-      st.movie = {url: desc.url, token};
+      st.movie = {url: desc.url, token, load: desc.load, length: desc.length || 0, failed: false};
       st.state = "loading";
       if (desc.shell) {
-        // The engine keeps part of every movie loaded into a shell until the player goes: a shell that has
-        // loaded many gives way to a new one.
-        if (st.mode === "shell" && st.shellUrl === desc.shell && st.childLoads < childLoadsPerShell) {
+        const room = st.loadedBytes === 0 || st.loadedBytes + st.movie.length <= bytesPerPlayer;
+        if (st.mode === "shell" && st.shellUrl === desc.shell && st.childLoads < childLoadsPerShell && room) {
           if (st.shellReady)
             startChild();
           return;
@@ -702,7 +743,8 @@
     },
 
     state() {
-      return {state: st.state, mode: st.mode, shellReady: st.shellReady, gate: gate.state()};
+      return {state: st.state, mode: st.mode, shellReady: st.shellReady, loaded: st.loadedBytes, loads: st.childLoads,
+              gate: gate.state()};
     },
   };
   window.qvHost = host;
