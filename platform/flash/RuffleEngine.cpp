@@ -139,6 +139,7 @@ void RuffleEngine::setMovie(const QString &, const QString &file) {
     const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
     m_movieScript = QStringLiteral("qvHost.setMovie(null)");
     if (file.isEmpty()) {
+        // A name of no file leaves the control empty, and is no failure.
     } else if (url.isEmpty()) {
         refuse(outsideProgramReason());
     } else if (!info.valid) {

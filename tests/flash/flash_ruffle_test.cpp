@@ -253,12 +253,15 @@ QVariantMap hostState(TShockwaveFlash *flash) {
 
 TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
     constexpr qint64 limit = qv::flash::RuffleEngine::kMaxMovieBytes;
+    const QByteArray packed = flashtest::questionMovie();
+    flashtest::writeFile(file("data/cutpacked.swf"), packed.left(packed.size() / 2));
     flashtest::writeFile(file("data/huge.swf"), flashtest::paddedMovie({}, quint32(limit)));
     // Packed with LZMA, which only the engine unpacks: it finds the stream is garbage.
     flashtest::writeFile(file("data/lzma.swf"),
                          QByteArray("ZWS\x0d\x00\x10\x00\x00", 8) + QByteArray(2000, '\x5a'));
     const std::pair<const char *, QString> cases[] = {
         {"data/truncated.swf", qv::flash::notAMovieReason()},
+        {"data/cutpacked.swf", qv::flash::notAMovieReason()},
         {"data/notswf.swf", qv::flash::notAMovieReason()},
         {"data/huge.swf",
          qv::flash::tooLargeReason(qv::flash::readSwfInfoFile(file("data/huge.swf")).length, limit)},
