@@ -98,9 +98,10 @@ echo "Rounds: $starts start-ups, $switches switches, idle $idle_runs x ${idle_se
   [ "$quick" -eq 1 ] && echo ' (--quick)')"
 echo
 
-# What the question player may hold beyond the first question, whatever movies it is shown: its budget of
-# movies loaded (64 MB unpacked) and one movie of the largest size (64 MB), with the engine's own overhead.
-memory_bound_mb=200
+# What one question player may hold beyond the first question, whatever movies it is shown: the movies it has
+# loaded (at most 64 MB unpacked before it gives way), the movie it loads (at most 64 MB), that movie's copies
+# while the engine unpacks it, and the engine's own overhead.
+memory_bound_mb=250
 awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idle_seconds="$idle_seconds" \
   -v BOUND_MB="$memory_bound_mb" '
   { values[$1] = values[$1] " " $2; count[$1]++ }
