@@ -32,7 +32,8 @@ else
   starts=5 switches=200 idle_runs=3 idle_seconds=10
 fi
 
-benches=(bench_startup bench_flash_switch bench_practice_next bench_practice bench_exam bench_flash_idle)
+benches=(bench_startup bench_flash_switch bench_practice_next bench_flash_memory bench_practice bench_exam
+  bench_flash_idle)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
 cmake --build "$build" -j"$jobs" --target "${benches[@]}" quorvane-sample >/dev/null
 
@@ -64,6 +65,7 @@ run() {
 run startup bench_startup "$starts"
 run flash_switch bench_flash_switch "$switches"
 run practice_next bench_practice_next "$switches"
+run flash_memory bench_flash_memory "$switches"
 run practice bench_practice
 run exam bench_exam
 # The idle bench prints prose; each run adds one sample per screen, the table takes their median.
@@ -96,7 +98,12 @@ echo "Rounds: $starts start-ups, $switches switches, idle $idle_runs x ${idle_se
   [ "$quick" -eq 1 ] && echo ' (--quick)')"
 echo
 
-awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idle_seconds="$idle_seconds" '
+# What one question player may hold beyond the first question, whatever movies it is shown: the movies it has
+# loaded (at most 64 MB unpacked before it gives way), the movie it loads (at most 64 MB), that movie's copies
+# while the engine unpacks it, and the engine's own overhead.
+memory_bound_mb=250
+awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idle_seconds="$idle_seconds" \
+  -v BOUND_MB="$memory_bound_mb" '
   { values[$1] = values[$1] " " $2; count[$1]++ }
   # The median of the samples under one key ("" when the bench gave none).
   function med(key,    n, a, i, j, t) {
@@ -112,6 +119,13 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
   function mb(x) { return have(x) ? sprintf("%.0f MB", x) : "failed" }
   function ratio(a, b) { return have(a) && have(b) && b + 0 > 0 ? sprintf("× %.2f", a / b) : "" }
   function verdict(ok, a) { return have(a) ? (ok ? "met" : "**missed**") : "" }
+  # A Pss figure of the packed-movie bench beside its first question; refusing says the huge movie was refused.
+  function memory(what, key, floor, refusing,    a) {
+    a = med(key)
+    row(what, mb(a), "after the first question: " mb(floor), have(a) && have(floor) ? sprintf("%+.0f MB", a - floor) : "",
+        (refusing ? "refused, " : "") "floor + " BOUND_MB " MB",
+        verdict(have(floor) && a - floor <= BOUND_MB && (!refusing || med("memory_refused") == 5), a))
+  }
   function row(what, figure, floor, beside, target, result) {
     if (beside == "") beside = "—"
     if (target == "") target = "—"
@@ -160,6 +174,17 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
     row("Resident memory after " switches " question switches", mb(a), "after the first question: " mb(f),
         have(a) && have(f) && f > 0 ? sprintf("%+.1f %%", (a - f) * 100 / f) : "", "within 10 %",
         verdict(have(f) && f > 0 && (a - f) * 100 / f <= 10, a))
+    f = med("memory_floor_mb")
+    memory("Pss after five visits of a packed question movie of 62 MB unpacked (62 KB on disk)", "memory_large_mb", f)
+    memory("Pss after five tries of a packed movie of 419 MB unpacked (417 KB on disk; " med("memory_refused") \
+           " of 5 refused)", "memory_huge_mb", f, 1)
+    memory("Pss after ten such 62 MB movies one after another", "memory_run_mb", f)
+    memory("Highest Pss read while the large movies were shown", "memory_peak_mb", f)
+    r = med("memory_run_mb"); a = med("memory_after_mb")
+    row("Pss after " med("memory_switches") " more question switches, same run", mb(a),
+        "after the large movies: " mb(r) "; after the first question: " mb(f),
+        have(a) && have(r) && r > 0 ? sprintf("%+.1f %%", (a - r) * 100 / r) : "",
+        "floor + " BOUND_MB " MB", verdict(a - f <= BOUND_MB, a))
     f = med("switch_first_mb"); a = med("switch_after_mb")
     row("For comparison, the engine alone after " med("switch_runs") " movie switches", mb(a),
         "after the first question: " mb(f), have(a) && have(f) && f > 0 ? sprintf("%+.1f %%", (a - f) * 100 / f) : "",

@@ -23,6 +23,8 @@ struct Presentation {
 class Engine {
 public:
     using CommandSink = std::function<void(const QString &command, const QString &args)>;
+    // file: the absolute path of the movie that cannot be played; reason: why, as the candidate reads it.
+    using FailureSink = std::function<void(const QString &file, const QString &reason)>;
 
     virtual ~Engine() = default;
 
@@ -44,15 +46,22 @@ public:
     virtual void setShown(bool shown) { Q_UNUSED(shown); }
 
     void setCommandSink(CommandSink sink) { m_sink = std::move(sink); }
+    void setFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
 
 protected:
     void sendCommand(const QString &command, const QString &args) {
         if (m_sink)
             m_sink(command, args);
     }
+    // Once per setMovie whose file cannot be played; a name of no file is no failure.
+    void reportFailure(const QString &file, const QString &reason) {
+        if (m_failureSink)
+            m_failureSink(file, reason);
+    }
 
 private:
     CommandSink m_sink;
+    FailureSink m_failureSink;
 };
 
 using EngineFactory = std::function<std::unique_ptr<Engine>(QWidget *parent)>;

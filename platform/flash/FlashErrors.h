@@ -30,4 +30,24 @@ inline QString noVariableMessage(const QString &name) {
     return QStringLiteral("Flash 读取变量失败：%1").arg(name);
 }
 
+// Why a movie cannot be played (TShockwaveFlash::MovieFailed), and the message that names the file.
+inline QString notAMovieReason() {
+    return QStringLiteral("文件不完整或不是 Flash 影片");
+}
+inline QString engineRefusedReason() {
+    return QStringLiteral("Flash 引擎无法载入这个影片，文件可能已损坏");
+}
+inline QString outsideProgramReason() {
+    return QStringLiteral("影片不在程序文件夹中");
+}
+inline QString tooLargeReason(qint64 bytes, qint64 limitBytes) {
+    constexpr qint64 mb = 1024 * 1024;
+    return QStringLiteral("影片解压后有 %1 MB，超过了 %2 MB 的上限，不予载入")
+        .arg((bytes + mb - 1) / mb)
+        .arg(limitBytes / mb);
+}
+inline QString movieFailedMessage(const QString &file, const QString &reason) {
+    return QStringLiteral("无法播放影片 %1：%2").arg(file, reason);
+}
+
 } // namespace qv::flash

@@ -66,6 +66,10 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
     m_bridge = new HostBridge(this);
     m_bridge->onCommand = [this](const QString &command, const QString &args) { sendCommand(command, args); };
     m_bridge->onChanged = [this] { progressed(); };
+    m_bridge->onFailed = [this](int load) {
+        if (load == m_load)
+            refuse(engineRefusedReason());
+    };
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("host"), m_bridge);
     page->setWebChannel(m_channel);
@@ -128,18 +132,37 @@ QString RuffleEngine::shellFor(const SwfInfo &info) {
 }
 
 void RuffleEngine::setMovie(const QString &, const QString &file) {
-    QString url = file.isEmpty() ? QString() : movieUrl(file);
+    ++m_load;
+    m_loadFile = file;
+    m_loadFailed = false;
+    const QString url = file.isEmpty() ? QString() : movieUrl(file);
     const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
-    if (!info.valid) {
-        m_movieScript = QStringLiteral("qvHost.setMovie(null)");
+    m_movieScript = QStringLiteral("qvHost.setMovie(null)");
+    if (file.isEmpty()) {
+        // A name of no file leaves the control empty, and is no failure.
+    } else if (url.isEmpty()) {
+        refuse(outsideProgramReason());
+    } else if (!info.valid) {
+        refuse(notAMovieReason());
+    } else if (info.length > kMaxMovieBytes) {
+        refuse(tooLargeReason(info.length, kMaxMovieBytes));
     } else {
-        QJsonObject desc{{QStringLiteral("url"), url}};
+        QJsonObject desc{{QStringLiteral("url"), url},
+                         {QStringLiteral("load"), m_load},
+                         {QStringLiteral("length"), qint64(info.length)}};
         const QString shell = shellFor(info);
         if (!shell.isEmpty())
             desc.insert(QStringLiteral("shell"), shell);
         m_movieScript = QStringLiteral("qvHost.setMovie(%1)").arg(js(desc));
     }
     post(m_movieScript);
+}
+
+void RuffleEngine::refuse(const QString &reason) {
+    if (m_loadFailed)
+        return;
+    m_loadFailed = true;
+    reportFailure(m_loadFile, reason);
 }
 
 void RuffleEngine::prepare(const QString &file) {

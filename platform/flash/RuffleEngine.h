@@ -20,6 +20,7 @@ public:
     using QObject::QObject;
     std::function<void(const QString &, const QString &)> onCommand;
     std::function<void()> onChanged;
+    std::function<void(int)> onFailed;
 
 public slots:
     void fsCommand(const QString &command, const QString &args) {
@@ -30,6 +31,11 @@ public slots:
     void changed() {
         if (onChanged)
             onChanged();
+    }
+    // The engine could not load the movie of that setMovie.
+    void failed(int load) {
+        if (onFailed)
+            onFailed(load);
     }
 };
 
@@ -60,6 +66,10 @@ public:
     // How long a call waits for a page or movie that shows no progress at all. A loaded machine makes each
     // step slow, not this slow; only a page that has stopped gets the no-answer error.
     static constexpr int kStallTimeoutMs = 60000;
+    // The largest movie played, by its unpacked length as its header declares it. A question movie is a few
+    // screens of a simulated program and some script, at most a few MB unpacked; the engine holds about the
+    // unpacked length for each movie loaded, so a movie past this is refused rather than loaded.
+    static constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -73,6 +83,7 @@ private:
     // False when the application is exiting and runs no more events.
     bool waitForProgress(int timeoutMs);
     void progressed();
+    void refuse(const QString &reason);
     void guardChildren();
 
     QPointer<QWebEngineView> m_view;
@@ -81,6 +92,11 @@ private:
     bool m_pageReady = false;
     QStringList m_pending;
     QString m_movieScript;
+    // The latest setMovie: its number (the page names it when the load fails), file, and whether its failure
+    // was told.
+    int m_load = 0;
+    QString m_loadFile;
+    bool m_loadFailed = false;
     QString m_presentationScript;
     bool m_inputEnabled = true;
     bool m_shown = false;

@@ -19,11 +19,19 @@ void ScriptedEngine::setMovie(const QString &name, const QString &file) {
     m_movies.append(name);
     m_name = name;
     m_file = file;
+    m_failed = false;
+}
+
+void ScriptedEngine::failLoad(const QString &reason) {
+    if (m_file.isEmpty() || m_failed)
+        return;
+    m_failed = true;
+    reportFailure(m_file, reason);
 }
 
 QString ScriptedEngine::callFunction(const QString &name, const QString &argument) {
     m_requests.append({m_name, name, argument});
-    if (m_file.isEmpty())
+    if (!loaded())
         throw Error(noMovieMessage(name));
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd())
@@ -33,7 +41,7 @@ QString ScriptedEngine::callFunction(const QString &name, const QString &argumen
 
 QString ScriptedEngine::getVariable(const QString &name) {
     const auto it = m_variables.constFind(name);
-    if (m_file.isEmpty() || it == m_variables.constEnd())
+    if (!loaded() || it == m_variables.constEnd())
         throw Error(noVariableMessage(name));
     return it.value();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/flash/FlashEngine.h"
+#include "platform/flash/FlashErrors.h"
 
 #include <QHash>
 #include <QList>
@@ -44,10 +45,13 @@ public:
     void setVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
     // As if the loaded movie sent an fscommand; it reaches the control's FSCommand from the event loop.
     void sendCommand(const QString &command, const QString &args = QString());
+    // As if the engine could not play the loaded movie: the control reports MovieFailed for its file from the
+    // event loop and is empty from then on, until the next Movie.
+    void failLoad(const QString &reason = notAMovieReason());
 
     const QStringList &movies() const { return m_movies; } // every Movie name set, in order
     const QList<Request> &requests() const { return m_requests; }
-    bool loaded() const { return !m_file.isEmpty(); }
+    bool loaded() const { return !m_file.isEmpty() && !m_failed; }
     QString loadedFile() const { return m_file; }
     bool inputEnabled() const { return m_inputEnabled; }
     int plays() const { return m_plays; }
@@ -64,6 +68,7 @@ private:
     QString m_file;
     Presentation m_presentation;
     bool m_inputEnabled = true;
+    bool m_failed = false;
     int m_plays = 0;
     int m_stops = 0;
 };

@@ -12,8 +12,12 @@
 TShockwaveFlash::TShockwaveFlash(QWidget *parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     m_engine = qv::flash::createEngine(this);
-    m_engine->setCommandSink(
-        [this](const QString &command, const QString &args) { queueCommand(command, args); });
+    m_engine->setCommandSink([this](const QString &command, const QString &args) {
+        queueNotice({false, command, args});
+    });
+    m_engine->setFailureSink([this](const QString &file, const QString &reason) {
+        queueNotice({true, file, reason});
+    });
     if (QWidget *view = m_engine->view()) {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -145,8 +149,8 @@ void TShockwaveFlash::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
 }
 
-void TShockwaveFlash::queueCommand(const QString &command, const QString &args) {
-    m_commands.append({command, args});
+void TShockwaveFlash::queueNotice(Notice notice) {
+    m_commands.append(std::move(notice));
     if (m_busy == 0 && !m_deliveryQueued) {
         m_deliveryQueued = true;
         QTimer::singleShot(0, this, &TShockwaveFlash::deliverCommands);
@@ -156,7 +160,10 @@ void TShockwaveFlash::queueCommand(const QString &command, const QString &args) 
 void TShockwaveFlash::deliverCommands() {
     m_deliveryQueued = false;
     while (!m_commands.isEmpty() && m_busy == 0) {
-        const auto [command, args] = m_commands.takeFirst();
-        emit FSCommand(command, args);
+        const Notice notice = m_commands.takeFirst();
+        if (notice.failure)
+            emit MovieFailed(notice.first, notice.second);
+        else
+            emit FSCommand(notice.first, notice.second);
     }
 }

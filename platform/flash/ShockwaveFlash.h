@@ -3,7 +3,6 @@
 #include "platform/flash/FlashEngine.h"
 
 #include <QList>
-#include <QPair>
 #include <QWidget>
 #include <memory>
 
@@ -45,6 +44,9 @@ public:
 signals:
     // Delivered from the event loop, never from inside the engine.
     void FSCommand(const QString &command, const QString &args);
+    // Once for a Movie whose file cannot be played (cut short, no movie, refused by the engine); file is its
+    // absolute path, reason says why in the candidate's language. Delivered like FSCommand.
+    void MovieFailed(const QString &file, const QString &reason);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -52,14 +54,19 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void queueCommand(const QString &command, const QString &args);
+    // What the engine told, in order: a command, or a failed load.
+    struct Notice {
+        bool failure = false;
+        QString first, second;
+    };
+    void queueNotice(Notice notice);
     void deliverCommands();
     template <typename F> auto whileWaiting(F &&call);
 
     std::unique_ptr<qv::flash::Engine> m_engine;
     QString m_movie;
     qv::flash::Presentation m_presentation;
-    QList<QPair<QString, QString>> m_commands;
+    QList<Notice> m_commands;
     int m_busy = 0;
     bool m_deliveryQueued = false;
 };

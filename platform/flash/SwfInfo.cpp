@@ -15,7 +15,6 @@ namespace {
 // The tags before the first frame are small; a movie that hides its background colour behind a megabyte of
 // other tags keeps the default one.
 constexpr qint64 kTagScanLimit = 1024 * 1024;
-constexpr quint32 kMaxLength = 512u * 1024 * 1024;
 
 // The movie's bytes after its 8-byte header, plain or unpacked as they are asked for.
 class Body {
@@ -143,6 +142,7 @@ SwfInfo readSwfInfo(QIODevice &device) {
     const QByteArray signature(header, 3);
     info.version = static_cast<quint8>(header[3]);
     const quint32 length = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(header + 4));
+    info.length = length;
     if (signature == "ZWS") {
         info.valid = true;
         info.compressedLzma = true;
@@ -151,7 +151,8 @@ SwfInfo readSwfInfo(QIODevice &device) {
     if (signature != "FWS" && signature != "CWS")
         return info;
     const bool compressed = signature == "CWS";
-    if (length < 8 || (compressed && length > kMaxLength))
+    // The engine, like Flash Player 9 and later, plays no movie of version 0.
+    if (length < 8 || info.version == 0)
         return info;
     // A plain movie shorter than its header says is cut; a packed one shows it only when unpacked whole.
     if (!compressed && !device.isSequential() && device.size() < qint64(length))

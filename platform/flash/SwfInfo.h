@@ -12,6 +12,7 @@ struct SwfInfo {
     bool valid = false;
     bool compressedLzma = false; // "ZWS": the header is not read further
     int version = 0;
+    quint32 length = 0; // as the header declares it: the movie's length unpacked, header included
     int width = 0;
     int height = 0;
     double frameRate = 0;

@@ -5,7 +5,10 @@
 #include "swf/SwfWriter.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <stdexcept>
+#include <vector>
+#include <zlib.h>
 
 namespace flashtest {
 
@@ -76,6 +79,51 @@ QByteArray movieThatMovesNowAndThen() {
     movie.doAction(frame.assemble());
     movie.showFrame();
     return movie.bytes(true);
+}
+
+QByteArray paddedMovie(const MovieOptions &options, quint32 padding) {
+    MovieOptions plainOptions = options;
+    plainOptions.compressed = false;
+    const QByteArray plain = questionMovie(plainOptions);
+    const qsizetype colour = plain.indexOf(QByteArray("\x43\x02", 2)); // SetBackgroundColor
+    if (colour < 0)
+        throw std::runtime_error("the movie has no background colour");
+    const QByteArray head = plain.mid(8, colour + 5 - 8), tail = plain.mid(colour + 5);
+    // DefineBinaryData, long form.
+    QByteArray padTag(6, '\0');
+    qToLittleEndian<quint16>(quint16((87 << 6) | 0x3f), padTag.data());
+    qToLittleEndian<quint32>(padding, padTag.data() + 2);
+
+    QByteArray out("CWS", 3);
+    out += plain.at(3);
+    out += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(quint32(8 + head.size() + padTag.size()) + padding + quint32(tail.size()),
+                             out.data() + 4);
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    std::vector<char> chunk(1 << 16);
+    const auto feed = [&](const char *data, quint32 size, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        z.avail_in = size;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(chunk.data());
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.append(chunk.data(), qsizetype(chunk.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    feed(head.constData(), quint32(head.size()), Z_NO_FLUSH);
+    feed(padTag.constData(), quint32(padTag.size()), Z_NO_FLUSH);
+    const std::vector<char> zeros(1 << 20, '\0');
+    for (quint32 left = padding; left > 0;) {
+        const quint32 step = qMin<quint32>(left, quint32(zeros.size()));
+        feed(zeros.data(), step, Z_NO_FLUSH);
+        left -= step;
+    }
+    feed(tail.constData(), quint32(tail.size()), Z_FINISH);
+    deflateEnd(&z);
+    return out;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {

@@ -13,10 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <gtest/gtest.h>
-#include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -80,8 +77,11 @@ TEST(SwfInfo, ReadsSizeRateColourAndScriptVersion) {
 
 TEST(SwfInfo, RefusesWhatIsNoMovie) {
     const QByteArray movie = flashtest::questionMovie({400, 300, true, false});
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("not a movie"), movie.left(40),
-                                    flashtest::questionMovie().left(30), QByteArray("FWS\x0a\xff\xff", 6)})
+    QByteArray version0 = flashtest::questionMovie();
+    version0[3] = '\0';
+    for (const QByteArray &bytes :
+         {QByteArray(), QByteArray("not a movie"), movie.left(40), flashtest::questionMovie().left(30),
+          QByteArray("FWS\x0a\xff\xff", 6), version0})
         EXPECT_FALSE(qv::flash::readSwfInfo(bytes).valid);
 }
 
@@ -102,48 +102,11 @@ long peakKbSinceMark(bool mark) {
     return -1;
 }
 
-// A packed movie of a few hundred KB whose first tags are followed by a tag of 400 MB of zeros.
-QByteArray movieBomb() {
-    const QByteArray plain = flashtest::questionMovie({640, 480, true, false});
-    const qsizetype colour = plain.indexOf(QByteArray("\x43\x02", 2));
-    EXPECT_GT(colour, 0);
-    const QByteArray head = plain.mid(8, colour + 5 - 8), tail = plain.mid(colour + 5);
-    constexpr quint32 hugeSize = 400u * 1024 * 1024;
-    QByteArray hugeTag(6, '\0');
-    qToLittleEndian<quint16>(quint16((87 << 6) | 0x3f), hugeTag.data());
-    qToLittleEndian<quint32>(hugeSize, hugeTag.data() + 2);
-
-    QByteArray out("CWS\x0a", 4);
-    out += QByteArray(4, '\0');
-    qToLittleEndian<quint32>(quint32(8 + head.size() + hugeTag.size() + hugeSize + tail.size()),
-                             out.data() + 4);
-    z_stream z{};
-    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
-    std::vector<char> chunk(1 << 16);
-    const auto feed = [&](const char *data, quint32 size, int flush) {
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        z.avail_in = size;
-        do {
-            z.next_out = reinterpret_cast<Bytef *>(chunk.data());
-            z.avail_out = uInt(chunk.size());
-            deflate(&z, flush);
-            out.append(chunk.data(), qsizetype(chunk.size() - z.avail_out));
-        } while (z.avail_out == 0);
-    };
-    feed(head.constData(), quint32(head.size()), Z_NO_FLUSH);
-    feed(hugeTag.constData(), quint32(hugeTag.size()), Z_NO_FLUSH);
-    const std::vector<char> zeros(1 << 20, '\0');
-    for (quint32 done = 0; done < hugeSize; done += quint32(zeros.size()))
-        feed(zeros.data(), quint32(zeros.size()), Z_NO_FLUSH);
-    feed(tail.constData(), quint32(tail.size()), Z_FINISH);
-    deflateEnd(&z);
-    return out;
-}
-
 TEST(SwfInfo, ReadsTheHeaderOfAHugePackedMovieWithoutUnpackingIt) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bomb.swf"));
-    flashtest::writeFile(path, movieBomb());
+    constexpr quint32 padding = 400u * 1024 * 1024;
+    flashtest::writeFile(path, flashtest::paddedMovie({640, 480, true, false}, padding));
     ASSERT_LT(QFile(path).size(), 2 * 1024 * 1024);
 
     ASSERT_GT(peakKbSinceMark(true), 0);
@@ -156,6 +119,8 @@ TEST(SwfInfo, ReadsTheHeaderOfAHugePackedMovieWithoutUnpackingIt) {
     EXPECT_DOUBLE_EQ(info.frameRate, 30);
     EXPECT_EQ(info.background, 0x204060u);
     EXPECT_FALSE(info.actionScript3);
+    EXPECT_GT(info.length, padding);
+    EXPECT_LT(info.length, padding + 64 * 1024);
     EXPECT_LT(grown, 4 * 1024) << "KB more at the peak";
 }
 
@@ -266,6 +231,28 @@ TEST_F(ScriptedControl, CommandsArriveFromTheEventLoopNeverInsideACall) {
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("ready"));
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("completed"));
     EXPECT_EQ(spy.at(1).at(1).toString(), QStringLiteral("x"));
+}
+
+TEST_F(ScriptedControl, AFailedLoadIsReportedOnceFromTheEventLoopAndLeavesTheControlEmpty) {
+    QSignalSpy failed(m_flash.get(), &TShockwaveFlash::MovieFailed);
+    m_engine->offerFunction(QStringLiteral("OperationType"), {});
+    const QString answer = request(QStringLiteral("OperationType"), QStringLiteral("2"));
+    m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
+    m_engine->failLoad(QStringLiteral("坏了"));
+    m_engine->failLoad(QStringLiteral("again"));
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_FALSE(m_engine->loaded());
+    EXPECT_THROW(m_flash->CallFunction(answer), qv::Error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 1000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), m_folder.filePath(QStringLiteral("data/sub/q1.swf")));
+    EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("坏了"));
+
+    m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
+    EXPECT_NO_THROW(m_flash->CallFunction(answer));
+    m_flash->setMovie(QStringLiteral("xxx.swf"));
+    m_engine->failLoad(); // an empty control has no load to fail
+    QTest::qWait(50);
+    EXPECT_EQ(failed.count(), 1);
 }
 
 TEST_F(ScriptedControl, EnabledScaleAlignmentAndPlayReachTheEngine) {

@@ -2,8 +2,10 @@
 #include "platform/Error.h"
 #include "platform/flash/FlashErrors.h"
 #include "platform/flash/FlashProbe.h"
+#include "platform/flash/RuffleEngine.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ShockwaveFlash.h"
+#include "platform/flash/SwfInfo.h"
 #include "platform/os/ProgramFolder.h"
 #include "tests/flash/TestMovies.h"
 
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
@@ -235,11 +238,89 @@ TEST_F(RuffleControl, NamesOfNoFileAndBrokenFilesLeaveTheControlEmptyAndUsable) 
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
 }
 
+// The page's own record of the movie and its player: {state, mode, loaded (bytes unpacked), loads, ...}.
+QVariantMap hostState(TShockwaveFlash *flash) {
+    auto *view = qobject_cast<QWebEngineView *>(flash->focusProxy());
+    QVariantMap state;
+    bool done = false;
+    view->page()->runJavaScript(QStringLiteral("qvHost.state()"), [&](const QVariant &value) {
+        state = value.toMap();
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    return state;
+}
+
+TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
+    constexpr qint64 limit = qv::flash::RuffleEngine::kMaxMovieBytes;
+    const QByteArray packed = flashtest::questionMovie();
+    flashtest::writeFile(file("data/cutpacked.swf"), packed.left(packed.size() / 2));
+    flashtest::writeFile(file("data/huge.swf"), flashtest::paddedMovie({}, quint32(limit)));
+    // Packed with LZMA, which only the engine unpacks: it finds the stream is garbage.
+    flashtest::writeFile(file("data/lzma.swf"),
+                         QByteArray("ZWS\x0d\x00\x10\x00\x00", 8) + QByteArray(2000, '\x5a'));
+    const std::pair<const char *, QString> cases[] = {
+        {"data/truncated.swf", qv::flash::notAMovieReason()},
+        {"data/cutpacked.swf", qv::flash::notAMovieReason()},
+        {"data/notswf.swf", qv::flash::notAMovieReason()},
+        {"data/huge.swf",
+         qv::flash::tooLargeReason(qv::flash::readSwfInfoFile(file("data/huge.swf")).length, limit)},
+        {"data/lzma.swf", qv::flash::engineRefusedReason()},
+    };
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (const auto &[name, reason] : cases) {
+        SCOPED_TRACE(name);
+        failed.clear();
+        m_flash->setMovie(file(QString::fromLatin1(name)));
+        EXPECT_EQ(failed.count(), 0); // not from inside setMovie
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 20000));
+        EXPECT_EQ(failed.at(0).at(0).toString(), file(QString::fromLatin1(name)));
+        EXPECT_EQ(failed.at(0).at(1).toString(), reason);
+        EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+        // The control plays the next movie, and the failure is not told again.
+        m_flash->setMovie(file("data/q1.swf"));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        QTest::qWait(200);
+        EXPECT_EQ(failed.count(), 1);
+    }
+    // Neither a name of no file nor a movie that plays is a failure.
+    failed.clear();
+    m_flash->setMovie(QStringLiteral("xxx.swf"));
+    m_flash->setMovie(file("data/q2.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    QTest::qWait(200);
+    EXPECT_EQ(failed.count(), 0);
+}
+
+// A shell holds what it has loaded: it gives way to a new player before its movies come to more than
+// the page's budget of unpacked bytes, however few they are.
+TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
+    constexpr quint32 padding = 25u * 1024 * 1024;
+    flashtest::writeFile(file("data/large.swf"), flashtest::paddedMovie({}, padding));
+    qint64 most = 0;
+    int replaced = 0;
+    qint64 previous = 0;
+    for (int i = 0; i < 6; ++i) {
+        m_flash->setMovie(file("data/large.swf"));
+        ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        const qint64 loaded = hostState(m_flash)[QStringLiteral("loaded")].toLongLong();
+        EXPECT_GT(loaded, 0);
+        replaced += loaded < previous;
+        previous = loaded;
+        most = std::max(most, loaded);
+    }
+    EXPECT_LE(most, 64 * 1024 * 1024);
+    EXPECT_GE(replaced, 1);
+}
+
 TEST_F(RuffleControl, AFileOutsideTheProgramFolderIsNotPlayed) {
     QTemporaryDir outside;
     flashtest::writeFile(outside.filePath(QStringLiteral("q.swf")), flashtest::questionMovie());
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
     m_flash->setMovie(outside.filePath(QStringLiteral("q.swf")));
     EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
+    EXPECT_EQ(failed.at(0).at(1).toString(), qv::flash::outsideProgramReason());
 }
 
 // What a page of the program's profile can reach: the program folder, nothing above it, no network.
