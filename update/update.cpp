@@ -496,7 +496,8 @@ void TupdateForm::Button1Click() {
     try {
         const QString km = TdbCtl::GetKm();
         HTTPRIO1->service()->NewGetVersionNO(km);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        RecordFailure(QString::fromUtf8(e.what()));
         qv::ui::messageBox(QStringLiteral("错误提示"), QStringLiteral("网络异常，无法连接升级服务器"),
                            qv::ui::Icon::Error, qv::ui::Buttons::Ok);
         return;
@@ -515,15 +516,14 @@ void TupdateForm::RunUpdate() {
         if (!lock->locked())
             fail(QStringLiteral("Another update of this installation is running"));
         m_holdsLock = true;
-        switch (FinishLeftover()) {
-        case Leftover::Finished:
-            committed = true;
+        // What an earlier run left is finished or removed by its own rule, never by this run's failure.
+        committed = true;
+        const Leftover leftover = FinishLeftover();
+        committed = leftover == Leftover::Finished;
+        if (committed) {
             UpdateNotes += m_finishedNotes;
             CompleteRun();
             return;
-        case Leftover::Discarded:
-        case Leftover::None:
-            break;
         }
         QueryUpdateList();
         DownloadAll();
@@ -545,7 +545,7 @@ void TupdateForm::RunUpdate() {
                            QStringLiteral("软件更新失败，请保持网络通畅，重新更新"), qv::ui::Icon::None,
                            qv::ui::Buttons::Ok);
         // After the commit the downloads and the journal stay, so the next start can finish the renames.
-        if (!committed && lock && lock->locked()) {
+        if (!committed && m_holdsLock) {
             if (m_staged)
                 DiscardStaged();
             DeleteFolder(DownloadFolder());

@@ -783,6 +783,14 @@ TEST_F(UpdaterTest, RenameFailingAfterTheCommitIsReportedAndFinishedByTheNextSta
     EXPECT_TRUE(QFileInfo::exists(TupdateForm::DownloadFolder() + QStringLiteral("/data/main.swf")));
     expectReasonLogged("data/main.swf cannot be put in place");
 
+    // A start while the folder still stands in the way fails again and keeps what it needs.
+    {
+        TupdateForm again;
+        again.FormCreate();
+    }
+    EXPECT_TRUE(QFileInfo::exists(TupdateForm::DownloadFolder() + QStringLiteral("/data/main.swf")));
+    EXPECT_EQ(readFile(QStringLiteral("data/new/n.swf")), "<missing>");
+
     QDir(m_folder + QStringLiteral("data/main.swf")).removeRecursively();
     TupdateForm next;
     next.FormCreate();
