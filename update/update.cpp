@@ -5,7 +5,7 @@
 #include "engine/dbModel.h"
 #include "platform/Error.h"
 #include "platform/net/Http.h"
-#include "platform/os/Gbk.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/Processes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
@@ -16,22 +16,32 @@
 #include <QCloseEvent>
 #include <QCollator>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStatusBar>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QStringList DownloadUrls;
 QStringList DownloadFiles;
@@ -56,6 +66,8 @@ std::function<void()> TupdateForm::EndProgram = [] {
 qv::net::Limits TupdateForm::DownloadLimits = qv::net::Limits::forDownload();
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcUpdate, "quorvane.update")
 
 // A hostile reply must not exhaust the stack or the memory; no real reply comes near these.
 constexpr int MaxReplyDepth = 8;
@@ -170,33 +182,158 @@ QByteArray readSmallFile(const QString &path, qint64 limit) {
     return file.readAll();
 }
 
-bool copyFileOver(const QString &source, const QString &target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+// The journal of the files written beside their targets: listed before the first is written, kept until
+// the last is renamed, so whatever a kill leaves can be removed (before the commit) or finished (after it).
+QString journalPath() {
+    return TupdateForm::DownloadFolder() + QStringLiteral("/update.journal");
+}
+
+QString programPath(const QString &relative) {
+    return TKelv::ProgramFolder() + relative;
+}
+
+QString temporaryOf(const QString &target, const QString &token) {
+    return target + QStringLiteral(".update-") + token;
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool readVersion(const QString &text, double &value) {
+    bool ok = false;
+    value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value);
+}
+
+bool matches(const QString &path, const qv::update::UpdateManifestFile &file) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != file.size)
         return false;
-    const bool existed = QFileInfo::exists(target);
-    const QFileDevice::Permissions permissions =
-        existed ? QFile::permissions(target) : QFile::permissions(source);
-    // Written beside the old file and renamed over it, so a running executable is replaced, not rewritten.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray buffer;
-    while (!(buffer = in.read(1 << 16)).isEmpty())
-        if (out.write(buffer) != buffer.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+    try {
+        return qv::update::fileSha256(path) == file.sha256;
+    } catch (const std::exception &) {
         return false;
     }
-    out.setPermissions(permissions);
-    return out.commit();
+}
+
+// Writes source to a new file at temporary, with the given mode, through to the disk.
+void writeTemporary(const QString &source, const QString &temporary, mode_t mode) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
+    const QByteArray path = QFile::encodeName(temporary);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(QStringLiteral("%1 cannot be written: %2").arg(temporary, systemReason(errno)));
+    const auto cannot = [&](int error) {
+        ::close(fd);
+        ::unlink(path.constData());
+        fail(QStringLiteral("%1 cannot be written: %2").arg(temporary, systemReason(error)));
+    };
+    if (::fchmod(fd, mode) != 0)
+        cannot(errno);
+    QByteArray buffer;
+    while (!(buffer = in.read(1 << 16)).isEmpty()) {
+        const char *at = buffer.constData();
+        qsizetype left = buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                cannot(n < 0 ? errno : ENOSPC);
+            at += n;
+            left -= n;
+        }
+    }
+    if (in.error() != QFileDevice::NoError)
+        cannot(EIO);
+    if (::fsync(fd) != 0)
+        cannot(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.constData());
+        fail(QStringLiteral("%1 cannot be written: %2").arg(temporary, systemReason(error)));
+    }
+}
+
+void syncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The secrets of the installation and of the request never reach a log.
+QString withoutSecrets(QString text, const QStringList &secrets) {
+    for (const QString &secret : secrets)
+        if (secret.size() >= 8)
+            text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+void appendToLog(const QString &line) {
+    QFile file(TKelv::ProgramFolder() + QStringLiteral("update.log"));
+    const QByteArray bytes = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
+                              line + QStringLiteral("\r\n"))
+                                 .toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        qCWarning(lcUpdate).noquote() << "update.log cannot be appended to:" << file.errorString();
 }
 
 } // namespace
+
+struct TupdateForm::Staged {
+    QString version; // the bank's version once the update is committed
+    QString token;   // names the temporaries of this update
+    QString notes;
+    QStringList folders;                         // made for the update, parents first
+    QList<qv::update::UpdateManifestFile> files; // names relative to the program folder, "/" between folders
+
+    QByteArray toJson() const {
+        QJsonArray fileArray;
+        for (const qv::update::UpdateManifestFile &f : files)
+            fileArray.append(QJsonObject{{QStringLiteral("name"), f.name},
+                                         {QStringLiteral("size"), static_cast<double>(f.size)},
+                                         {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
+                                         {QStringLiteral("token"), token},
+                                         {QStringLiteral("notes"), notes},
+                                         {QStringLiteral("folders"), QJsonArray::fromStringList(folders)},
+                                         {QStringLiteral("files"), fileArray}})
+            .toJson();
+    }
+
+    static Staged read() {
+        QByteArray bytes;
+        QString reason;
+        if (!qv::os::readWholeFile(journalPath(), bytes, reason))
+            fail(QStringLiteral("The journal of the unfinished update cannot be read: %1").arg(reason));
+        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+        Staged staged;
+        staged.version = o.value(QStringLiteral("version")).toString();
+        staged.token = o.value(QStringLiteral("token")).toString();
+        staged.notes = o.value(QStringLiteral("notes")).toString();
+        for (const QJsonValue &v : o.value(QStringLiteral("folders")).toArray())
+            staged.folders.append(v.toString());
+        for (const QJsonValue &v : o.value(QStringLiteral("files")).toArray()) {
+            const QJsonObject f = v.toObject();
+            staged.files.append({f.value(QStringLiteral("name")).toString(),
+                                 static_cast<qint64>(f.value(QStringLiteral("size")).toDouble()),
+                                 f.value(QStringLiteral("sha256")).toString().toLatin1()});
+        }
+        if (staged.version.isEmpty() || staged.token.isEmpty())
+            fail(QStringLiteral("The journal of the unfinished update is damaged"));
+        for (const qv::update::UpdateManifestFile &f : staged.files)
+            checkName(f.name);
+        for (const QString &folder : staged.folders)
+            checkName(folder);
+        return staged;
+    }
+};
 
 TupdateForm::TupdateForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("updateForm"));
@@ -258,6 +395,51 @@ void TupdateForm::FormCreate() {
     UpdateSqls.clear();
     DownloadUrls.clear();
     NewVersion.clear();
+    // Every start of the program and of the updater finishes what a cut-off run left, before anything reads
+    // the files; a failure waits for the next start.
+    try {
+        const QString log = TKelv::ProgramFolder() + QStringLiteral("update.log");
+        if (FinishLeftover() == Leftover::Finished && QFileInfo::exists(log)) {
+            appendToLog(QStringLiteral("软件更新完成：上次中断的更新已补完"));
+            QFile file(log);
+            const QByteArray bytes = (m_finishedNotes + QStringLiteral("\r\n")).toUtf8();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
+                qCWarning(lcUpdate).noquote() << "update.log cannot be appended to:" << file.errorString();
+        }
+    } catch (const std::exception &e) {
+        RecordFailure(QString::fromUtf8(e.what()));
+    }
+}
+
+TupdateForm::Leftover TupdateForm::FinishLeftover() {
+    // A run of another process holds the folder; what it has made is its own.
+    std::optional<qv::os::FolderLock> lock;
+    if (!m_holdsLock) {
+        lock.emplace(TKelv::ProgramFolder());
+        if (!lock->locked())
+            return Leftover::None;
+    }
+    if (!QFileInfo::exists(journalPath())) {
+        if (!QFileInfo::exists(DownloadFolder()))
+            return Leftover::None;
+        // Downloads of a run that ended before it wrote anything beside the program's files.
+        DeleteFolder(DownloadFolder());
+        qCInfo(lcUpdate) << "removed the downloads of an interrupted update";
+        return Leftover::Discarded;
+    }
+    m_staged = std::make_unique<Staged>(Staged::read());
+    if (TdbCtl::GetVersion() != m_staged->version) {
+        DiscardStaged();
+        qCInfo(lcUpdate) << "removed what an update interrupted before its commit had written";
+        return Leftover::Discarded;
+    }
+    ReplaceFiles(true);
+    m_finishedNotes = m_staged->notes;
+    qCInfo(lcUpdate).noquote() << "finished the update to" << m_staged->version
+                               << "that an earlier run left unfinished";
+    m_staged.reset();
+    DeleteFolder(DownloadFolder());
+    return Leftover::Finished;
 }
 
 void TupdateForm::closeEvent(QCloseEvent *event) {
@@ -314,7 +496,8 @@ void TupdateForm::Button1Click() {
     try {
         const QString km = TdbCtl::GetKm();
         HTTPRIO1->service()->NewGetVersionNO(km);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        RecordFailure(QString::fromUtf8(e.what()));
         qv::ui::messageBox(QStringLiteral("错误提示"), QStringLiteral("网络异常，无法连接升级服务器"),
                            qv::ui::Icon::Error, qv::ui::Buttons::Ok);
         return;
@@ -326,33 +509,79 @@ void TupdateForm::RunUpdate() {
     m_running = true;
     warnLabel->show();
     repaint();
+    bool committed = false;
+    std::unique_ptr<qv::os::FolderLock> lock;
     try {
+        lock = std::make_unique<qv::os::FolderLock>(TKelv::ProgramFolder());
+        if (!lock->locked())
+            fail(QStringLiteral("Another update of this installation is running"));
+        m_holdsLock = true;
+        // What an earlier run left is finished or removed by its own rule, never by this run's failure.
+        committed = true;
+        const Leftover leftover = FinishLeftover();
+        committed = leftover == Leftover::Finished;
+        if (committed) {
+            UpdateNotes += m_finishedNotes;
+            CompleteRun();
+            return;
+        }
         QueryUpdateList();
         DownloadAll();
         VerifyDownloads();
+        // Every file is written beside its target before the bank changes, so a failure until the commit
+        // leaves the bank and the folder as they were.
+        CopyTree(DownloadFolder(), TKelv::ProgramFolder());
+        qCInfo(lcUpdate).noquote() << "written beside their targets:" << m_staged->files.size() << "files";
         ApplyUpdateSql();
+        committed = true;
+        qCInfo(lcUpdate).noquote() << "committed the update to" << NewVersion;
         KillProcesses(QStringLiteral("quorvane.exe"));
-        if (!CopyTree(DownloadFolder(), TKelv::ProgramFolder())) {
-            m_running = false;
-            return;
-        }
-        DeleteFolder(DownloadFolder());
-        qv::ui::messageBox(QStringLiteral("温馨提示"), QStringLiteral("软件更新完成"),
-                           qv::ui::Icon::Information, qv::ui::Buttons::Ok);
-        qv::os::startProgram(QStringLiteral("start.exe"), TKelv::ProgramFolder());
-        WriteUpdateLog();
-        m_running = false;
-        EndProgram();
-    } catch (const std::exception &) {
+        ReplaceFiles(false);
+        m_staged.reset();
+        CompleteRun();
+    } catch (const std::exception &e) {
+        RecordFailure(QString::fromUtf8(e.what()));
         qv::ui::messageBox(QStringLiteral("错误提示"),
                            QStringLiteral("软件更新失败，请保持网络通畅，重新更新"), qv::ui::Icon::None,
                            qv::ui::Buttons::Ok);
-        DeleteFolder(DownloadFolder());
+        // After the commit the downloads and the journal stay, so the next start can finish the renames.
+        if (!committed && m_holdsLock) {
+            if (m_staged)
+                DiscardStaged();
+            DeleteFolder(DownloadFolder());
+        }
+        m_staged.reset();
+        m_holdsLock = false;
+        lock.reset();
         warnLabel->hide();
         repaint();
         m_running = false;
         EndProgram();
     }
+}
+
+void TupdateForm::CompleteRun() {
+    DeleteFolder(DownloadFolder());
+    m_holdsLock = false;
+    qv::ui::messageBox(QStringLiteral("温馨提示"), QStringLiteral("软件更新完成"), qv::ui::Icon::Information,
+                       qv::ui::Buttons::Ok);
+    qv::os::startProgram(QStringLiteral("start.exe"), TKelv::ProgramFolder());
+    WriteUpdateLog();
+    m_running = false;
+    EndProgram();
+}
+
+void TupdateForm::RecordFailure(const QString &what) {
+    QStringList secrets{m_requestKey};
+    try {
+        const InstallationSettings settings = InstallationSettings::read();
+        secrets << settings.signingText << settings.bankKey;
+    } catch (const std::exception &) {
+        // Settings that cannot be read hold nothing that could show here.
+    }
+    const QString reason = withoutSecrets(what, secrets);
+    qCWarning(lcUpdate).noquote() << "the update failed:" << reason;
+    appendToLog(QStringLiteral("软件更新失败：") + reason);
 }
 
 void TupdateForm::QueryUpdateList() {
@@ -373,6 +602,7 @@ void TupdateForm::QueryUpdateList() {
         fail(QStringLiteral("The version %1 is no number").arg(m_versionText));
     m_versionNo = std::round(version * 10000.0) / 10000.0;
     const QString key = TKelv::Md5Chain(InstallationSettings::read().signingText, m_km, m_versionText);
+    m_requestKey = key;
 
     QString markup = HTTPRIO1->service()->UpdateData(m_km, m_versionNo, key);
     markup.replace(QStringLiteral("<downList xmlns=\"\">"), QStringLiteral("<downList>"));
@@ -396,6 +626,7 @@ void TupdateForm::QueryUpdateList() {
 }
 
 void TupdateForm::DownloadAll() {
+    IdHTTP1.ForgetCookies();
     if (!QDir().mkpath(DownloadFolder()))
         fail(QStringLiteral("The download folder cannot be made"));
     for (const QString &name : DownloadFiles)
@@ -428,12 +659,26 @@ void TupdateForm::ReadManifest() {
         fail(QStringLiteral("The manifest is for another version"));
     if (manifest->module != m_km || manifest->version != NewVersion)
         fail(QStringLiteral("The manifest is for another update"));
+    // A signed manifest replayed to a bank that has it already would run its statements a second time.
+    double to = 0;
+    if (!readVersion(manifest->version, to) || !(to > from))
+        fail(QStringLiteral("The manifest's new version %1 is not above its from-version %2")
+                 .arg(manifest->version, manifest->fromVersion));
+    const QString installedText = TdbCtl::GetVersion();
+    double installed = 0;
+    if (!readVersion(installedText, installed))
+        fail(QStringLiteral("The installed version %1 is no number").arg(installedText));
+    if (!(to > installed))
+        fail(QStringLiteral("The manifest's new version %1 is not above the installed version %2")
+                 .arg(manifest->version, installedText));
     if (manifest->sql != UpdateSqls)
         fail(QStringLiteral("The update's statements differ from its manifest"));
     qsizetype covered = 0;
     for (const QString &name : DownloadFiles) {
         if (name == UpdateManifest::jsonName() || name == UpdateManifest::signatureName())
             continue;
+        if (localName(name) == QFileInfo(journalPath()).fileName())
+            fail(QStringLiteral("The update names the updater's own journal"));
         if (!manifest->file(name))
             fail(QStringLiteral("The manifest does not cover %1").arg(name));
         ++covered;
@@ -493,6 +738,8 @@ void TupdateForm::DownloadFile(const QString &url, const QString &name) {
 
     IdHTTP1.Reset();
     bool begun = false;
+    // This callback stands in for IdAntiFreeze1: libcurl calls it while it waits on the network, and the
+    // progress event it feeds handles the pending window messages.
     const auto progress = [&](qint64 received, qint64 expected) {
         if (!begun || (expected > 0 && expected != m_rangeEnd)) {
             IdHTTP1WorkBegin(0, expected > 0 ? expected : qMax<qint64>(0, announced));
@@ -501,7 +748,8 @@ void TupdateForm::DownloadFile(const QString &url, const QString &name) {
         IdHTTP1Work(0, received);
         return !IdHTTP1.Cancelled();
     };
-    const qint64 written = qv::net::download(url, folder + relative, progress, DownloadLimits, limit);
+    const qint64 written =
+        qv::net::download(url, folder + relative, progress, DownloadLimits, limit, IdHTTP1.Request());
     if (IdHTTP1.Cancelled())
         fail(QStringLiteral("The download was cancelled"));
     if (!begun)
@@ -530,37 +778,92 @@ void TupdateForm::ApplyUpdateSql() {
             // The connection is gone; SQLite drops the open transaction with it.
             connection.close();
         }
-        DeleteFolder(DownloadFolder());
+        // Nothing is committed: the run takes its failure path before it ends any process.
+        throw;
     }
 }
 
-bool TupdateForm::CopyTree(const QString &source, const QString &target) {
-    namespace fs = std::filesystem;
-    const fs::path from(source.toStdString());
-    std::error_code error;
-    if (!fs::is_directory(from, error))
-        fail(QStringLiteral("The folder %1 does not exist").arg(source));
-    fs::directory_iterator it(from, error);
-    if (error)
-        return false;
-    QDir().mkpath(target);
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            break;
-        const QString name = QString::fromStdString(it->path().filename().string());
-        const QString from_ = source + QLatin1Char('/') + name;
-        const QString to =
-            target + (target.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
-        if (it->is_symlink(error))
-            continue;
-        if (it->is_directory(error)) {
-            QDir().mkpath(to);
-            CopyTree(from_, to);
-        } else {
-            copyFileOver(from_, to);
+void TupdateForm::CopyTree(const QString &source, const QString &target) {
+    if (!m_manifest)
+        fail(QStringLiteral("The update carries no signed manifest"));
+    const QString root = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
+    auto staged = std::make_unique<Staged>();
+    staged->version = NewVersion;
+    staged->token = QString::number(QRandomGenerator::global()->generate64(), 36);
+    staged->notes = UpdateNotes;
+    // The tree holds exactly the files of the manifest (checked); each must find a file or nothing at its
+    // place, and a folder or nothing at each folder on the way.
+    for (const qv::update::UpdateManifestFile &file : m_manifest->files) {
+        const QString relative = localName(file.name);
+        const QStringList parts = relative.split(QLatin1Char('/'));
+        QString folder;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            folder += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+            const QFileInfo info(root + folder);
+            if (info.exists() && (!info.isDir() || info.isSymLink()))
+                fail(QStringLiteral("%1 cannot be put in place: %2 is no folder").arg(file.name, folder));
+            if (!info.exists() && !staged->folders.contains(folder))
+                staged->folders.append(folder);
         }
+        const QFileInfo info(root + relative);
+        if (info.exists() && (!info.isFile() || info.isSymLink()))
+            fail(QStringLiteral("%1 cannot be replaced: something other than a file stands there")
+                     .arg(file.name));
+        staged->files.append({relative, file.size, file.sha256});
     }
-    return true;
+    qv::os::replaceFile(journalPath(), staged->toJson());
+    m_staged = std::move(staged);
+    for (const QString &folder : m_staged->folders)
+        if (!QDir().mkdir(root + folder))
+            fail(QStringLiteral("The folder %1 cannot be made").arg(folder));
+    for (const qv::update::UpdateManifestFile &file : m_staged->files) {
+        const QString to = root + file.name;
+        struct stat old {};
+        mode_t mode = 0;
+        if (::stat(QFile::encodeName(to).constData(), &old) == 0)
+            mode = old.st_mode & 07777;
+        else if (::stat(QFile::encodeName(source + QLatin1Char('/') + file.name).constData(), &old) == 0)
+            mode = old.st_mode & 07777;
+        writeTemporary(source + QLatin1Char('/') + file.name, temporaryOf(to, m_staged->token), mode);
+    }
+}
+
+// Renames each written file over its target, as the journal lists them. A file renamed already is passed
+// over; one whose temporary is gone or damaged is written again from its download first.
+void TupdateForm::ReplaceFiles(bool checkTemporaries) {
+    QSet<QString> folders;
+    for (const qv::update::UpdateManifestFile &file : m_staged->files) {
+        const QString target = programPath(file.name);
+        const QString temporary = temporaryOf(target, m_staged->token);
+        folders.insert(QFileInfo(target).absolutePath());
+        const bool haveTemporary = QFileInfo::exists(temporary);
+        if (!haveTemporary && checkTemporaries && matches(target, file))
+            continue;
+        if (!haveTemporary || (checkTemporaries && !matches(temporary, file))) {
+            const QString download = DownloadFolder() + QLatin1Char('/') + file.name;
+            if (!matches(download, file))
+                fail(QStringLiteral("%1 cannot be put in place: its download is gone").arg(file.name));
+            QFile::remove(temporary);
+            struct stat old {};
+            const mode_t mode =
+                ::stat(QFile::encodeName(target).constData(), &old) == 0 ? old.st_mode & 07777 : 0644;
+            writeTemporary(download, temporary, mode);
+        }
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+            fail(QStringLiteral("%1 cannot be put in place: %2").arg(file.name, systemReason(errno)));
+        qCInfo(lcUpdate).noquote() << "put in place:" << file.name;
+    }
+    for (const QString &folder : folders)
+        syncFolder(folder);
+}
+
+void TupdateForm::DiscardStaged() {
+    for (const qv::update::UpdateManifestFile &file : m_staged->files)
+        QFile::remove(temporaryOf(programPath(file.name), m_staged->token));
+    for (auto it = m_staged->folders.crbegin(); it != m_staged->folders.crend(); ++it)
+        QDir().rmdir(programPath(*it));
+    m_staged.reset();
+    DeleteFolder(DownloadFolder());
 }
 
 bool TupdateForm::DeleteFolder(const QString &path) {
@@ -571,11 +874,13 @@ void TupdateForm::WriteUpdateLog() {
     const QString log = TKelv::ProgramFolder() + QStringLiteral("update.log");
     if (QFileInfo::exists(log)) {
         QFile file(log);
-        const QByteArray bytes = qv::os::toGbk(UpdateNotes + QStringLiteral("\r\n"));
+        // UTF-8, as the desktop's text viewers read a file without a mark.
+        const QByteArray bytes = (UpdateNotes + QStringLiteral("\r\n")).toUtf8();
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
             !file.flush())
             fail(QStringLiteral("update.log cannot be appended to"));
         file.close();
     }
+    // The desktop's own opener for text files stands in for Notepad.
     qv::ui::openDocument(log);
 }

@@ -21,15 +21,27 @@ namespace qv::update {
 struct UpdateManifest;
 }
 
-// The download client of the window: it carries the cancellation that closing the window asks for.
+// The download client of the window: its request settings, the cookies of the current run, and the
+// cancellation that closing the window asks for.
 class TIdHTTP {
 public:
+    QByteArray Accept = "text/html, */*";
+    QByteArray ContentType = "text/html";
+    QByteArray UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
     void Disconnect() { m_cancelled = true; }
     bool Cancelled() const { return m_cancelled; }
     void Reset() { m_cancelled = false; }
+    // A run starts with no cookies; those its answers set go back with its later requests.
+    void ForgetCookies() { m_cookies = std::make_unique<qv::net::CookieJar>(); }
+    qv::net::DownloadRequest Request() const {
+        return {{{"Accept", Accept}, {"Content-Type", ContentType}, {"User-Agent", UserAgent}},
+                m_cookies.get()};
+    }
 
 private:
     bool m_cancelled = false;
+    std::unique_ptr<qv::net::CookieJar> m_cookies;
 };
 
 // State of the unit, one set for the whole program.
@@ -39,8 +51,9 @@ extern QStringList UpdateSqls;
 extern QString NewVersion;
 extern QString UpdateNotes;
 
-// Updates the installation in place: asks the service, downloads and verifies, applies the statements,
-// copies the tree over the program folder and restarts through the launcher.
+// Updates the installation in place: asks the service, downloads and verifies, writes every file beside
+// its target, commits the statements, renames the files over their targets and restarts through the
+// launcher. An update cut off after its commit is finished by the next start of the program or the updater.
 class TupdateForm : public QWidget {
     Q_OBJECT
 public:
@@ -63,12 +76,18 @@ public:
     void DownloadAll();
     void ApplyUpdateSql();
     void DownloadFile(const QString &url, const QString &name);
-    bool CopyTree(const QString &source, const QString &target);
+    void CopyTree(const QString &source, const QString &target);
     bool DeleteFolder(const QString &path);
     void IdHTTP1WorkBegin(int mode, qint64 expectedCount);
     void IdHTTP1Work(int mode, qint64 count);
     void Button1Click();
     void FormClose();
+
+    // What an earlier run left: nothing; an update cut off before its commit, now removed; or one cut off
+    // after it, now finished. Raises when the finishing fails; the
+    // downloads stay for the next attempt.
+    enum class Leftover { None, Discarded, Finished };
+    Leftover FinishLeftover();
 
     // The download folder ("update" in the program folder) and the text of panel 0 of the status bar.
     static QString DownloadFolder();
@@ -93,6 +112,10 @@ protected:
 private:
     void VerifyDownloads();
     void ReadManifest();
+    void ReplaceFiles(bool checkTemporaries);
+    void DiscardStaged();
+    void CompleteRun();
+    void RecordFailure(const QString &what);
 
     QLabel *m_panel0;
     QString m_km;
@@ -103,7 +126,12 @@ private:
     qint64 m_position = 0;
     qint64 m_barScale = 1;
     bool m_running = false;
+    bool m_holdsLock = false; // this run holds the program folder's lock
     std::unique_ptr<qv::update::UpdateManifest> m_manifest;
+    QString m_requestKey;
+    QString m_finishedNotes; // the notes of an update that FinishLeftover finished
+    struct Staged;
+    std::unique_ptr<Staged> m_staged; // the files written beside their targets, as the journal lists them
 };
 
 extern TupdateForm *updateForm;

@@ -2,10 +2,12 @@
 
 #include "platform/Error.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <curl/curl.h>
 
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -47,13 +49,20 @@ Easy makeEasy(const QString &url, const Limits &limits, char *errorBuffer) {
     check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs)),
           "connect time-out");
     check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs)), "time-out");
-    if (limits.lowSpeedBytes > 0 && limits.lowSpeedSeconds > 0) {
-        check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes)),
-              "low speed");
-        check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds)),
-              "low speed time");
-    }
     return easy;
+}
+
+Slist headerList(const Headers &headers) {
+    Slist list(nullptr, &curl_slist_free_all);
+    for (const auto &[name, value] : headers) {
+        const QByteArray line = value.isEmpty() ? name + ':' : name + ": " + value;
+        curl_slist *next = curl_slist_append(list.get(), line.constData());
+        if (!next)
+            throw qv::Error(QStringLiteral("Out of memory building an HTTP request"));
+        list.release();
+        list.reset(next);
+    }
+    return list;
 }
 
 [[noreturn]] void failTransfer(const QString &url, CURLcode code, const char *errorBuffer) {
@@ -67,15 +76,50 @@ size_t appendBody(char *data, size_t size, size_t count, void *user) {
     return size * count;
 }
 
+// libcurl's own low-speed check averages the speed over its last few seconds before its clock starts, so
+// a transfer that stops dead ran on for about 37 s against a 30 s limit; this one counts the bytes of the
+// last lowSpeedSeconds.
+class StallCheck {
+public:
+    explicit StallCheck(const Limits &limits)
+        : m_windowMs(qint64(limits.lowSpeedSeconds) * 1000),
+          m_minimum(qint64(limits.lowSpeedBytes) * limits.lowSpeedSeconds) {
+        m_clock.start();
+        m_samples.push_back({0, 0});
+    }
+    // False once the last window brought fewer bytes than the limit asks.
+    bool passes(qint64 received) {
+        if (m_windowMs <= 0 || m_minimum <= 0)
+            return true;
+        const qint64 now = m_clock.elapsed();
+        m_samples.push_back({now, received});
+        while (m_samples.size() >= 2 && m_samples[1].ms <= now - m_windowMs)
+            m_samples.pop_front();
+        return m_samples.front().ms > now - m_windowMs || received - m_samples.front().received >= m_minimum;
+    }
+
+private:
+    struct Sample {
+        qint64 ms;
+        qint64 received;
+    };
+    QElapsedTimer m_clock;
+    std::deque<Sample> m_samples;
+    qint64 m_windowMs;
+    qint64 m_minimum;
+};
+
 struct DownloadState {
     QFile *file = nullptr;
     const Progress *progress = nullptr;
     CURL *easy = nullptr;
+    StallCheck *stall = nullptr;
     qint64 maxBytes = 0;
     qint64 written = 0;
     bool tooLarge = false;
     bool writeFailed = false;
     bool cancelled = false;
+    bool stalled = false;
 };
 
 qint64 announcedSize(CURL *easy) {
@@ -106,8 +150,14 @@ size_t writeFile(char *data, size_t size, size_t count, void *user) {
     return size * count;
 }
 
+// libcurl calls this about once a second even while nothing arrives, so the caller's handler keeps the
+// windows answering during a blocking download.
 int reportProgress(void *user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto *state = static_cast<DownloadState *>(user);
+    if (!state->stall->passes(static_cast<qint64>(received))) {
+        state->stalled = true;
+        return 1;
+    }
     if (*state->progress &&
         !(*state->progress)(static_cast<qint64>(received), static_cast<qint64>(expected))) {
         state->cancelled = true;
@@ -122,18 +172,10 @@ Response post(const QString &url, const Headers &headers, const QByteArray &body
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Easy easy = makeEasy(url, limits, errorBuffer);
     CURL *c = easy.get();
-    Slist list(nullptr, &curl_slist_free_all);
     // libcurl would add "Expect: 100-continue" to larger bodies; the service expects the plain exchange.
     Headers all = headers;
     all.append({QByteArrayLiteral("Expect"), QByteArray()});
-    for (const auto &[name, value] : all) {
-        const QByteArray line = value.isEmpty() ? name + ':' : name + ": " + value;
-        curl_slist *next = curl_slist_append(list.get(), line.constData());
-        if (!next)
-            throw qv::Error(QStringLiteral("Out of memory building an HTTP request"));
-        list.release();
-        list.reset(next);
-    }
+    const Slist list = headerList(all);
     Response response;
     check(curl_easy_setopt(c, CURLOPT_POST, 1L), "post");
     check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData()), "body");
@@ -152,19 +194,41 @@ Response post(const QString &url, const Headers &headers, const QByteArray &body
     return response;
 }
 
+CookieJar::CookieJar() {
+    globalInit();
+    CURLSH *share = curl_share_init();
+    if (!share || curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+        curl_share_cleanup(share);
+        throw qv::Error(QStringLiteral("The HTTP library cannot keep cookies"));
+    }
+    m_share = share;
+}
+
+CookieJar::~CookieJar() {
+    curl_share_cleanup(static_cast<CURLSH *>(m_share));
+}
+
 qint64 download(const QString &url, const QString &path, const Progress &progress, const Limits &limits,
-                qint64 maxBytes) {
+                qint64 maxBytes, const DownloadRequest &request) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Easy easy = makeEasy(url, limits, errorBuffer);
     CURL *c = easy.get();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw qv::Error(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    StallCheck stall(limits);
     DownloadState state;
     state.file = &file;
     state.progress = &progress;
     state.easy = c;
+    state.stall = &stall;
     state.maxBytes = maxBytes;
+    const Slist list = headerList(request.headers);
+    check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get()), "headers");
+    if (request.cookies) {
+        check(curl_easy_setopt(c, CURLOPT_SHARE, request.cookies->share()), "cookie jar");
+        check(curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""), "cookies");
+    }
     check(curl_easy_setopt(c, CURLOPT_HTTPGET, 1L), "get");
     check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeFile), "writer");
     check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &state), "writer data");
@@ -185,6 +249,11 @@ qint64 download(const QString &url, const QString &path, const Progress &progres
         QFile::remove(path);
         throw qv::Error(text);
     };
+    if (state.stalled)
+        fail(QStringLiteral("The download of %1 stalled: fewer than %2 bytes in %3 s")
+                 .arg(url)
+                 .arg(qint64(limits.lowSpeedBytes) * limits.lowSpeedSeconds)
+                 .arg(limits.lowSpeedSeconds));
     if (state.cancelled)
         fail(QStringLiteral("The download of %1 was cancelled").arg(url));
     if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED)

@@ -10,8 +10,8 @@
 namespace qv::net {
 
 // Limits of one request. A SOAP call is short: its whole exchange is bounded. A download may be large, so
-// instead of a total bound it fails when the transfer stalls below lowSpeedBytes per second for
-// lowSpeedSeconds.
+// instead of a total bound it fails as soon as fewer than lowSpeedBytes × lowSpeedSeconds bytes arrived in
+// the last lowSpeedSeconds (checked about once a second; downloads only).
 struct Limits {
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 30000; // 0: no total bound
@@ -23,6 +23,25 @@ struct Limits {
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// Cookies that answers set, sent back with the later requests that carry the same jar (and with no others).
+class CookieJar {
+public:
+    CookieJar();
+    ~CookieJar();
+    CookieJar(const CookieJar &) = delete;
+    CookieJar &operator=(const CookieJar &) = delete;
+    void *share() const { return m_share; }
+
+private:
+    void *m_share = nullptr;
+};
+
+// What a download sends besides the GET itself.
+struct DownloadRequest {
+    Headers headers;              // "User-Agent" among them replaces the library's own
+    CookieJar *cookies = nullptr; // null: no cookies kept or sent
+};
 
 struct Response {
     long status = 0;
@@ -40,10 +59,10 @@ using Progress = std::function<bool(qint64 received, qint64 expected)>;
 // body.
 Response post(const QString &url, const Headers &headers, const QByteArray &body, const Limits &limits = {});
 
-// GET into the file at path (created or emptied). Raises qv::Error on a connection failure, a time-out, an
-// HTTP error status, a body larger than the announced size or than maxBytes (when > 0), a write failure or a
-// cancellation; the partial file is removed then. Returns the bytes written.
+// GET into the file at path (created or emptied). Raises qv::Error on a connection failure, a time-out, a
+// stall, an HTTP error status, a body larger than the announced size or than maxBytes (when > 0), a write
+// failure or a cancellation; the partial file is removed then. Returns the bytes written.
 qint64 download(const QString &url, const QString &path, const Progress &progress, const Limits &limits,
-                qint64 maxBytes = 0);
+                qint64 maxBytes = 0, const DownloadRequest &request = {});
 
 } // namespace qv::net

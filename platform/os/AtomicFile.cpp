@@ -86,6 +86,24 @@ FileLock::~FileLock() {
     ::close(m_fd);
 }
 
+FolderLock::FolderLock(const QString &folder) {
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    int result = 0;
+    while ((result = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool readWholeFile(const QString &path, QByteArray &bytes, QString &reason) {
     bytes.clear();
     reason.clear();

@@ -18,6 +18,20 @@ private:
     int m_fd = -1;
 };
 
+// An exclusive lock on a folder itself, taken only when nobody holds it (no waiting, no file made); held
+// while the object lives.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool locked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 // The whole content of the file at path. False with an empty reason when there is no such file, false
 // with the system's reason when it exists but cannot be read.
 bool readWholeFile(const QString &path, QByteArray &bytes, QString &reason);

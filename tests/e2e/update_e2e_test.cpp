@@ -141,7 +141,11 @@ TEST(Update, TheSettingsDialogsUpdateAppliesTheNewerVersionAndTheProgramStartedA
     EXPECT_EQ(QString::fromUtf8(e2e::contents(program + QStringLiteral("/data/notice.txt"))),
               QStringLiteral("题库已更新到 %1 版。\n").arg(newVersion));
     EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/update")));
-    EXPECT_TRUE(e2e::contents(program + QStringLiteral("/update.log")).contains(newVersion.toLatin1()));
+    // The notes in UTF-8, as the desktop's text viewer reads them; a good run logs no failure.
+    const QByteArray notes = e2e::contents(program + QStringLiteral("/update.log"));
+    EXPECT_TRUE(notes.contains((newVersion + QStringLiteral("版：第一章的名称更新。")).toUtf8()))
+        << notes.constData();
+    EXPECT_FALSE(notes.contains(QStringLiteral("软件更新失败").toUtf8())) << notes.constData();
 
     // The program started again through `start`: it shows the new version and finds nothing newer.
     const QJsonObject restarted = e2e::readReport(QStringLiteral("program"));

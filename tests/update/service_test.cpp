@@ -129,6 +129,23 @@ TEST(SoapWireForm, VersionNumbersTravelAsXmlSchemaDoubles) {
                  qv::soap::SoapFault);
 }
 
+// A bank already at the newest version (or at one the content does not name) is offered nothing: a replayed
+// update would run its statements again.
+TEST(SoapWireForm, TheServiceOffersAnUpdateOnlyFromTheVersionsItNames) {
+    ServiceProcess service;
+    QObject owner;
+    Service1Soap *soap = clientFor(service, &owner)->service();
+    const QString km = QStringLiteral("中文Excel 2003");
+    const auto ask = [&](const char *version) {
+        const QString text = QString::fromLatin1(version);
+        return soap->UpdateData(km, text.toDouble(),
+                                TKelv::Md5Chain(ServiceProcess::signingText(), km, text));
+    };
+    EXPECT_TRUE(ask("1.0").startsWith(QStringLiteral("<downList>")));
+    for (const char *version : {"2.0", "2", "3.0", "1.5"})
+        EXPECT_THROW(ask(version), qv::soap::SoapFault) << version;
+}
+
 TEST(SoapReply, ResultsFaultsAndHostileMarkup) {
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     const QByteArray env =

@@ -31,8 +31,12 @@
 #include <openssl/pem.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <thread>
 
 namespace uitest = qv::ui::testing;
@@ -103,6 +107,13 @@ public:
             const QString name = QString::fromStdString(req.matches[1]);
             std::lock_guard lock(m_mutex);
             m_gets.append(name);
+            QMap<QString, QString> headers;
+            for (const char *header : {"Accept", "Content-Type", "User-Agent", "Cookie"})
+                headers.insert(QString::fromLatin1(header),
+                               QString::fromStdString(req.get_header_value(header)));
+            m_getHeaders.append(headers);
+            if (name == qv::update::UpdateManifest::jsonName())
+                res.set_header("Set-Cookie", "session=s1; Path=/");
             if (!m_files.contains(name)) {
                 res.status = 404;
                 return;
@@ -167,6 +178,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_soapBodies;
     }
+    QList<QMap<QString, QString>> getHeaders() {
+        std::lock_guard lock(m_mutex);
+        return m_getHeaders;
+    }
 
 private:
     httplib::Server m_server;
@@ -179,6 +194,7 @@ private:
     QMap<QString, Serve> m_serve;
     QStringList m_gets;
     QStringList m_soapBodies;
+    QList<QMap<QString, QString>> m_getHeaders;
     int m_soapStatus = 200;
 };
 
@@ -278,17 +294,44 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    // Every file of the program folder but the bank, with its content.
+    // Every file of the program folder but the bank and the log, with its content, and every folder.
     QMap<QString, QByteArray> snapshot() const {
         QMap<QString, QByteArray> files;
-        QDirIterator it(m_folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(m_folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString name = QDir(m_folder).relativeFilePath(path);
-            if (!name.startsWith(QStringLiteral("eQuorDB.db")))
+            if (QFileInfo(path).isDir())
+                files.insert(name + QLatin1Char('/'), QByteArray());
+            else if (!name.startsWith(QStringLiteral("eQuorDB.db")) && name != QStringLiteral("update.log"))
                 files.insert(name, readFile(name));
         }
         return files;
+    }
+
+    QString log() const { return QString::fromUtf8(readFile(QStringLiteral("update.log"))); }
+
+    // The log names the check that failed, and no secret.
+    void expectReasonLogged(const char *reason) {
+        const QString text = log();
+        EXPECT_TRUE(text.contains(QStringLiteral("软件更新失败：")) &&
+                    text.contains(QString::fromUtf8(reason)))
+            << text.toStdString();
+        for (const QString &secret :
+             {SigningText, qv::testing::TestKey, TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.10"))})
+            EXPECT_FALSE(text.contains(secret));
+    }
+
+    // Starts the updater in a process of its own and lets it die at the step its log names.
+    void runProbeUntil(const QString &step) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedChannels);
+        probe.start(QStringLiteral(UPDATER_PROBE),
+                    {m_folder, m_form->HTTPRIO1->URL, m_form->HTTPRIO1->Namespace, step});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        ASSERT_EQ(probe.exitStatus(), QProcess::CrashExit)
+            << "the run was not cut off at " << step.toStdString();
     }
 
     QString bankVersion() {
@@ -352,6 +395,8 @@ public:
         EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
         EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("错误提示"));
         EXPECT_EQ(m_ended, 1);
+        // The running program is ended only for an update that has been committed.
+        EXPECT_TRUE(m_killed.isEmpty());
         EXPECT_EQ(bankVersion(), QStringLiteral("2.10"));
         EXPECT_EQ(rowsOfT(), QStringLiteral("0"));
         EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
@@ -384,6 +429,7 @@ TEST_F(UpdaterTest, CompletedRunReplacesFilesCommitsBankAndRestarts) {
     u.files = {{QStringLiteral("data/main.swf"), "new main"},
                {QStringLiteral("data/img/x.jpg"), "picture"},
                {QStringLiteral("runner"), "#!/bin/sh\necho new\n"}};
+    u.notes = {QStringLiteral("A\\r\\nB"), QStringLiteral("第一章的名称更新。")};
     publish(u);
     runUpdate();
 
@@ -407,7 +453,10 @@ TEST_F(UpdaterTest, CompletedRunReplacesFilesCommitsBankAndRestarts) {
 
     EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
     EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
-    EXPECT_EQ(readFile(QStringLiteral("update.log")), QByteArray("earlier\r\n\r\nA\r\nB\r\nC\r\n"));
+    // In UTF-8, as the desktop's text viewer reads it.
+    EXPECT_EQ(readFile(QStringLiteral("update.log")),
+              QStringLiteral("earlier\r\n\r\nA\r\nB\r\n第一章的名称更新。\r\n").toUtf8());
+    EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
     ASSERT_EQ(m_opened.urls.size(), 1);
     EXPECT_EQ(m_opened.urls.first().toLocalFile(), m_folder + QStringLiteral("update.log"));
     EXPECT_TRUE(m_form->StatusText().endsWith(QStringLiteral("约100%")))
@@ -454,22 +503,10 @@ TEST_F(UpdaterTest, LogThatCannotBeAppendedFailsAfterTheCommittedUpdate) {
     EXPECT_EQ(readFile(QStringLiteral("x.swf")), "x");
 }
 
-TEST_F(UpdaterTest, FileThatCannotBeReplacedIsSkipped) {
-    QFile::remove(m_folder + QStringLiteral("data/main.swf"));
-    QDir().mkpath(m_folder + QStringLiteral("data/main.swf"));
-    Update u;
-    u.files = {{QStringLiteral("data/main.swf"), "new main"}, {QStringLiteral("data/new.swf"), "new"}};
-    publish(u);
-    runUpdate();
-    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
-    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("data/main.swf")).isDir());
-    EXPECT_EQ(readFile(QStringLiteral("data/new.swf")), "new");
-    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
-}
-
 TEST_F(UpdaterTest, EditedVersionIsSentAndSigned) {
     Update u;
     u.fromVersion = QStringLiteral("2.5");
+    u.version = QStringLiteral("2.60");
     u.files = {{QStringLiteral("x.swf"), "x"}};
     publish(u);
     m_form->Edit1->setText(QStringLiteral("2.5"));
@@ -512,6 +549,7 @@ struct FailureCase {
     const char *name;
     std::function<void(Update &)> edit;
     std::function<void(UpdaterTest &)> afterPublish;
+    const char *reason; // what the log says of the check that failed
 };
 
 class UpdaterFailureTest : public UpdaterTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -527,51 +565,118 @@ TEST_P(UpdaterFailureTest, LeavesBankAndProgramFolderUntouched) {
     const auto before = snapshot();
     runUpdate();
     expectFailedRun(before);
+    expectReasonLogged(GetParam().reason);
     EXPECT_FALSE(QFileInfo::exists(m_dir.path() + QStringLiteral("/../evil.txt")));
 }
 
 const FailureCase failureCases[] = {
-    {"ManifestMissing", [](Update &u) { u.withManifest = false; }, {}},
-    {"BadSignature", [](Update &u) { u.corruptSignature = true; }, {}},
-    {"AnotherKey", [](Update &u) { u.signingPem = makeKey().pem; }, {}},
-    {"FileNotCovered", [](Update &u) { u.extraReplyFiles = {QStringLiteral("data/extra.swf")}; }, {}},
+    {"ManifestMissing",
+     [](Update &u) { u.withManifest = false; },
+     {},
+     "The update carries no signed manifest"},
+    {"BadSignature", [](Update &u) { u.corruptSignature = true; }, {}, "the signature does not match"},
+    {"AnotherKey", [](Update &u) { u.signingPem = makeKey().pem; }, {}, "the signature does not match"},
+    {"FileNotCovered",
+     [](Update &u) { u.extraReplyFiles = {QStringLiteral("data/extra.swf")}; },
+     {},
+     "The manifest does not cover data/extra.swf"},
     {"StatementNotCovered",
      [](Update &u) { u.replySql = u.sql + QStringList{QStringLiteral("delete from user")}; },
-     {}},
-    {"VersionDiffers", [](Update &u) { u.manifestVersion = QStringLiteral("9.9"); }, {}},
-    {"ManifestForAnotherVersion", [](Update &u) { u.fromVersion = QStringLiteral("1.0"); }, {}},
+     {},
+     "The update's statements differ from its manifest"},
+    {"VersionDiffers",
+     [](Update &u) { u.manifestVersion = QStringLiteral("9.9"); },
+     {},
+     "The manifest is for another update"},
+    {"ManifestForAnotherVersion",
+     [](Update &u) { u.fromVersion = QStringLiteral("1.0"); },
+     {},
+     "The manifest is for another version"},
+    // A signed manifest that goes nowhere, or back below the bank, is a replay: its statements ran already.
+    {"NewVersionNotAboveTheFromVersion",
+     [](Update &u) { u.version = QStringLiteral("2.1"); },
+     {},
+     "The manifest's new version 2.1 is not above its from-version 2.1"},
+    {"NewVersionNotAboveTheInstalledVersion",
+     [](Update &u) {
+         u.fromVersion = QStringLiteral("1.5");
+         u.version = QStringLiteral("2.05");
+     },
+     [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("1.5")); },
+     "The manifest's new version 2.05 is not above the installed version 2.10"},
     {"BodyLargerThanAnnounced",
      {},
-     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "new and longer"); }},
-    {"ContentAltered", {}, [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "NEW"); }},
+     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "new and longer"); },
+     "is larger than announced"},
+    {"ContentAltered",
+     {},
+     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "NEW"); },
+     "data/new.swf differs from its manifest"},
     {"DroppedMidFile",
      {},
-     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "new", Serve::DropMidFile); }},
+     [](UpdaterTest &t) { t.m_server.setFile(QStringLiteral("data/new.swf"), "new", Serve::DropMidFile); },
+     "transfer closed"},
     {"FileMissingOnServer",
      {},
-     [](UpdaterTest &t) { t.m_server.removeFile(QStringLiteral("data/new.swf")); }},
-    {"ParentName", [](Update &u) { u.files.insert(QStringLiteral("../evil.txt"), "evil"); }, {}},
+     [](UpdaterTest &t) { t.m_server.removeFile(QStringLiteral("data/new.swf")); },
+     "HTTP status 404"},
+    {"ParentName",
+     [](Update &u) { u.files.insert(QStringLiteral("../evil.txt"), "evil"); },
+     {},
+     "The update names a file that is refused: ../evil.txt"},
     {"BackslashParentName",
      [](Update &u) { u.files.insert(QStringLiteral("data\\..\\..\\evil.txt"), "evil"); },
-     {}},
-    {"AbsoluteName", [](Update &u) { u.files.insert(QStringLiteral("/tmp/quorvane-evil.txt"), "evil"); }, {}},
-    {"DriveName", [](Update &u) { u.files.insert(QStringLiteral("C:/evil.txt"), "evil"); }, {}},
+     {},
+     "The update names a file that is refused"},
+    {"AbsoluteName",
+     [](Update &u) { u.files.insert(QStringLiteral("/tmp/quorvane-evil.txt"), "evil"); },
+     {},
+     "The update names a file that is refused"},
+    {"DriveName",
+     [](Update &u) { u.files.insert(QStringLiteral("C:/evil.txt"), "evil"); },
+     {},
+     "The update names a file that is refused"},
+    {"JournalName",
+     [](Update &u) { u.files.insert(QStringLiteral("update.journal"), "x"); },
+     {},
+     "The update names the updater's own journal"},
+    // The copy: a file or folder in the way fails the run before the bank changes.
+    {"TargetIsAFolder",
+     {},
+     [](UpdaterTest &t) {
+         QFile::remove(t.m_folder + QStringLiteral("data/main.swf"));
+         QDir().mkpath(t.m_folder + QStringLiteral("data/main.swf/inner"));
+     },
+     "data/main.swf cannot be replaced"},
+    {"FolderOnTheWayIsAFile",
+     [](Update &u) { u.files.insert(QStringLiteral("keep.txt/x.swf"), "x"); },
+     {},
+     "keep.txt/x.swf cannot be put in place: keep.txt is no folder"},
     {"StatementFails",
      [](Update &u) {
          u.sql = {QStringLiteral("insert into t values(1)"), QStringLiteral("insert into nosuch values(1)")};
      },
-     {}},
-    {"VersionTextNotANumber", {}, [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("abc")); }},
-    {"ReplyUnreadable", {}, [](UpdaterTest &t) { t.m_server.setReply(QStringLiteral("<downList><files>")); }},
+     {},
+     "nosuch"},
+    {"VersionTextNotANumber",
+     {},
+     [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("abc")); },
+     "The version abc is no number"},
+    {"ReplyUnreadable",
+     {},
+     [](UpdaterTest &t) { t.m_server.setReply(QStringLiteral("<downList><files>")); },
+     "The update list cannot be read"},
     {"ReplyWithEntity",
      {},
      [](UpdaterTest &t) {
          t.m_server.setReply(QStringLiteral(
              "<!DOCTYPE d [<!ENTITY e \"x\">]><downList><a/><b/><c name=\"&e;\"/><d/></downList>"));
-     }},
+     },
+     "DTD or an entity"},
     {"VersionItemWithoutName",
      {},
-     [](UpdaterTest &t) { t.m_server.setReply(QStringLiteral("<downList><a/><b/><c/><d/></downList>")); }},
+     [](UpdaterTest &t) { t.m_server.setReply(QStringLiteral("<downList><a/><b/><c/><d/></downList>")); },
+     "An item of the update list has no name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdaterFailureTest, ::testing::ValuesIn(failureCases),
@@ -613,6 +718,186 @@ TEST_F(UpdaterTest, CaseDuplicatesYieldOneEntryAndEachUrlKeepsItsName) {
     EXPECT_EQ(readFile(QStringLiteral("a.swf")), "a");
     EXPECT_EQ(readFile(QStringLiteral("b.swf")), "b");
 }
+
+TEST_F(UpdaterTest, DownloadsCarryTheClientsSettingsAndTheRunsCookies) {
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    const auto headers = m_server.getHeaders();
+    ASSERT_EQ(headers.size(), 3);
+    for (const auto &h : headers) {
+        EXPECT_EQ(h.value(QStringLiteral("Accept")), QStringLiteral("text/html, */*"));
+        EXPECT_EQ(h.value(QStringLiteral("Content-Type")), QStringLiteral("text/html"));
+        EXPECT_EQ(h.value(QStringLiteral("User-Agent")),
+                  QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+    }
+    // The manifest, fetched first, set a cookie; the later downloads of the run send it back.
+    EXPECT_EQ(headers.at(0).value(QStringLiteral("Cookie")), QString());
+    EXPECT_EQ(headers.at(1).value(QStringLiteral("Cookie")), QStringLiteral("session=s1"));
+    EXPECT_EQ(headers.at(2).value(QStringLiteral("Cookie")), QStringLiteral("session=s1"));
+}
+
+// The same signed update offered again to the bank it brought up to date (its request made from the old
+// version): refused before a statement runs a second time.
+TEST_F(UpdaterTest, ReplayedUpdateIsRefused) {
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    runUpdate();
+    ASSERT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    ASSERT_EQ(rowsOfT(), QStringLiteral("2"));
+    m_killed.clear();
+    m_form->Edit1->setText(QStringLiteral("2.1"));
+    const auto before = snapshot();
+    uitest::reset();
+    // The button stays disabled after the first run's downloads; the window's handler runs the second.
+    uitest::answerNextBox(qv::ui::Ok);
+    m_form->Button1Click();
+    uitest::waitForAnswers(2000);
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+    EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(m_killed.isEmpty());
+    expectReasonLogged("The manifest's new version 2.20 is not above the installed version 2.20");
+}
+
+// A failure after the commit: reported as a failure, the downloads kept, and the next start of the
+// program (which creates the updater window) puts every file in place.
+TEST_F(UpdaterTest, RenameFailingAfterTheCommitIsReportedAndFinishedByTheNextStart) {
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}, {QStringLiteral("data/new/n.swf"), "new"}};
+    publish(u);
+    // Something takes the place of a target between the commit and the renames.
+    TupdateForm::KillProcesses = [this](const QString &name) {
+        m_killed.append(name);
+        QFile::remove(m_folder + QStringLiteral("data/main.swf"));
+        QDir().mkpath(m_folder + QStringLiteral("data/main.swf/inner"));
+    };
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+    EXPECT_EQ(m_ended, 1);
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_TRUE(QFileInfo::exists(TupdateForm::DownloadFolder() + QStringLiteral("/data/main.swf")));
+    expectReasonLogged("data/main.swf cannot be put in place");
+
+    // A start while the folder still stands in the way fails again and keeps what it needs.
+    {
+        TupdateForm again;
+        again.FormCreate();
+    }
+    EXPECT_TRUE(QFileInfo::exists(TupdateForm::DownloadFolder() + QStringLiteral("/data/main.swf")));
+    EXPECT_EQ(readFile(QStringLiteral("data/new/n.swf")), "<missing>");
+
+    QDir(m_folder + QStringLiteral("data/main.swf")).removeRecursively();
+    TupdateForm next;
+    next.FormCreate();
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(readFile(QStringLiteral("data/new/n.swf")), "new");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("上次中断的更新已补完")));
+    EXPECT_TRUE(log().contains(QStringLiteral("\r\nA\r\nB\r\nC\r\n")));
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+}
+
+// A real kill of the updater's process at the worst moments; the next start of the program or the next
+// run of the updater leaves the bank and the folder on one version.
+TEST_F(UpdaterTest, KillAfterTheCommitIsFinishedByTheNextStart) {
+    Update u;
+    u.files = {{QStringLiteral("data/a.swf"), "a"},
+               {QStringLiteral("data/main.swf"), "new main"},
+               {QStringLiteral("data/z/z.swf"), "z"}};
+    publish(u);
+    runProbeUntil(QStringLiteral("put in place: data/main.swf"));
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_EQ(readFile(QStringLiteral("data/a.swf")), "a");
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("data/z/z.swf")));
+    EXPECT_TRUE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+
+    TupdateForm next;
+    next.FormCreate();
+    EXPECT_EQ(readFile(QStringLiteral("data/z/z.swf")), "z");
+    EXPECT_EQ(readFile(QStringLiteral("keep.txt")), "untouched");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
+    EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
+}
+
+TEST_F(UpdaterTest, KillBeforeTheCommitIsUndoneAndTheNextRunUpdates) {
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}, {QStringLiteral("data/z/z.swf"), "z"}};
+    publish(u);
+    const auto before = snapshot();
+    runProbeUntil(QStringLiteral("written beside their targets"));
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.10"));
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "old main");
+    EXPECT_FALSE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
+
+    // The next start removes what the cut-off run wrote; the next run then updates as usual.
+    TupdateForm next;
+    next.FormCreate();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(readFile(QStringLiteral("data/z/z.swf")), "z");
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
+}
+
+// A copy that the file system refuses: the data folder on a file system of its own, read-only or full.
+// Mounting needs a private mount namespace; without the right to make one the cases are skipped.
+bool privateMounts() {
+    static const bool made =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return made;
+}
+
+struct FileSystemCase {
+    const char *name;
+    bool readOnly;
+    const char *reason;
+};
+
+class UpdaterFileSystemTest : public UpdaterTest, public ::testing::WithParamInterface<FileSystemCase> {};
+
+TEST_P(UpdaterFileSystemTest, CopyThatCannotBeWrittenChangesNothing) {
+    if (!privateMounts())
+        GTEST_SKIP() << "no private mount namespace: " << std::strerror(errno);
+    const QByteArray data = QFile::encodeName(m_folder + QStringLiteral("data"));
+    ASSERT_EQ(::mount("tmpfs", data.constData(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{data};
+    writeFile(QStringLiteral("data/main.swf"), "old main");
+    if (GetParam().readOnly) {
+        ASSERT_EQ(::mount(nullptr, data.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+
+    Update u;
+    u.files = {{QStringLiteral("data/a.swf"), "a"},
+               {QStringLiteral("data/big.bin"), QByteArray(200000, 'b')},
+               {QStringLiteral("data/main.swf"), "new main"}};
+    publish(u);
+    const auto before = snapshot();
+    runUpdate();
+    expectFailedRun(before);
+    expectReasonLogged(GetParam().reason);
+}
+
+const FileSystemCase fileSystemCases[] = {{"ReadOnlyFolder", true, "Read-only file system"},
+                                          {"FullDisk", false, "No space left on device"}};
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterFileSystemTest, ::testing::ValuesIn(fileSystemCases),
+                         [](const ::testing::TestParamInfo<FileSystemCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 struct ServiceCase {
     const char *name;

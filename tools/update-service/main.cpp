@@ -272,6 +272,21 @@ private:
         return false;
     }
 
+    // Only from a version the content names, and never from the newest: a bank at the new version would run
+    // the statements a second time.
+    bool offersUpdateFrom(const QString &versionNo) const {
+        bool ok = false;
+        const double asked = versionNo.toDouble(&ok);
+        bool newestOk = false;
+        const double newest = m_content.version.toDouble(&newestOk);
+        if (!ok || !newestOk || asked >= newest)
+            return false;
+        for (const QString &v : m_content.fromVersions)
+            if (v.toDouble() == asked)
+                return true;
+        return false;
+    }
+
     QString baseUrl(const httplib::Request &req) const {
         return QStringLiteral("http://") + QString::fromStdString(req.get_header_value("Host"));
     }
@@ -307,6 +322,8 @@ private:
             return fault(res, QStringLiteral("No update for this subject."));
         if (!keyMatches(values.value(QStringLiteral("key")), versionNo))
             return fault(res, QStringLiteral("The request key is wrong."));
+        if (!offersUpdateFrom(versionNo))
+            return fault(res, QStringLiteral("No update from version %1.").arg(versionNo));
 
         const QString base = baseUrl(req) + QStringLiteral("/download/");
         const QString query =
