@@ -69,6 +69,7 @@ TEST(KelvTest, SplitKeepsEveryPiece) {
         {"1-2,", ",", {"1-2", ""}},
         {" a , b ", ",", {" a ", " b "}},
         {"中文|考试", "|", {"中文", "考试"}},
+        {"億|亅", "|", {"億", "亅"}}, // in code page 936 both end with the byte of "|"
     };
     for (const auto &c : cases)
         EXPECT_EQ(TKelv::Split(c.text, c.sep), c.pieces) << c.text.toStdString();
