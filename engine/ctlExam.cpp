@@ -216,8 +216,7 @@ void TCtl::EnterExam(int phase) {
     freeEarlierExamButtons();
     QuestionButtons = TCnBitBtnArray(FQids.size());
     Tview::CreateButtonGrid(QuestionButtons, ExamineBForm->SelectQuestionPanel, 2, 2, 3, 4, 10, 29, 28);
-    FPos = 1;
-    ShowQuestion(FQids.at(FPos - 1));
+    ShowQuestionAt(1);
     if (qv::ui::Screen::height() <= 800)
         qv::os::Taskbar::hide();
 }

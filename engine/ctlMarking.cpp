@@ -105,7 +105,7 @@ void TCtl::Redo() {
     default:
         return;
     }
-    ShowQuestion(currentQid(*this));
+    ShowQuestionAt(FPos);
     colourCurrent(*this, FMode <= 3 ? ButtonStateNormal : ButtonStateDone);
 }
 

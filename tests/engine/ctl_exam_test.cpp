@@ -444,3 +444,50 @@ TEST_F(ExamTest, WhatAnExamLeavesUnscoredIsInTheNextWrongQuestionReview) {
     review.sort();
     EXPECT_EQ(review, (QStringList{"C01", "C03"}));
 }
+
+// The paper's two copies of one question share their state and both count, but each is reached at its own
+// place: next, previous, the grid and redo walk the paper by position.
+TEST_F(ExamTest, APaperThatNamesAQuestionTwiceIsWalkedByPosition) {
+    setRoom(1, "3-1,3-2,3-1,3-3");
+    enterExam(4, 1);
+    ASSERT_EQ(Ctl->FQids, (QStringList{"C01", "C02", "C01", "C03"}));
+    auto shown = [this] { return questionMovie()->movies().last().section(QLatin1Char('\\'), -1); };
+    const struct {
+        const char *step;
+        int pos;
+        const char *movie;
+    } steps[] = {
+        {"next", 2, "C02.swf"},     {"next", 3, "C01.swf"},     {"next", 4, "C03.swf"},
+        {"previous", 3, "C01.swf"}, {"previous", 2, "C02.swf"}, {"button 3", 3, "C01.swf"},
+        {"redo", 3, "C01.swf"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok); // an end-of-paper box would be a step gone wrong
+        const std::string step = s.step;
+        if (step == "next")
+            Ctl->NextQuestion();
+        else if (step == "previous")
+            Ctl->PrevQuestion();
+        else if (step == "redo")
+            Ctl->Redo();
+        else
+            QuestionButtons.at(2)->click();
+        pump();
+        EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+        uitest::reset();
+        EXPECT_EQ(Ctl->FPos, s.pos);
+        EXPECT_EQ(shown(), QString::fromLatin1(s.movie));
+        EXPECT_TRUE(ExamineBForm->windowTitle().endsWith(QStringLiteral(" 第 %1 题").arg(s.pos)))
+            << ExamineBForm->windowTitle().toStdString();
+    }
+    Ctl->CompleteQuestion();
+    EXPECT_EQ(Ctl->ReadField(QStringLiteral("select count(*) as n from JtempExam where examRorW='2'"),
+                             QStringLiteral("n")),
+              "2");
+    Ctl->NextQuestion();
+    EXPECT_EQ(Ctl->FPos, 4);
+    handIn(qv::ui::Ok);
+    EXPECT_EQ(scoreCountForm->Label2->text(), "5");
+}
