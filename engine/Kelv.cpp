@@ -59,6 +59,8 @@ QStringList TKelv::Split(const QString &text, const QString &separator) {
     }
     QString rest = text;
     qsizetype p;
+    // By characters, not by code-page-936 bytes: a byte search would cut a double-byte character whose
+    // second byte is "|".
     while ((p = rest.indexOf(separator.at(0))) >= 0) {
         pieces.append(rest.left(p));
         rest.remove(0, p + 1);

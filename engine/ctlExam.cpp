@@ -37,7 +37,7 @@ QString trimSqlBlanks(const QString &text) {
 
 // A piece of an exam-room item as the number SQLite reads when the piece stands bare in a statement:
 // " 2" and "+2" are the integer 2, "1.0" and "1e0" the real 1.0 (equal to an integer 1 in the bank),
-// "0x10" the integer 16. Anything else is no number, and the item names no question.
+// "0x10" the integer 16. Anything else is no number: the room cannot be read.
 std::optional<QVariant> roomNumber(const QString &piece) {
     QString text = trimSqlBlanks(piece);
     if (text.startsWith(QLatin1Char('+')))
@@ -141,7 +141,15 @@ QStringList TCtl::RandomExam() {
     CreateExamTable();
     EmptyTable(QStringLiteral("JtempExam"));
     Query query(dbForm->UniConnection1);
-    if (!drawByRowid(query)) {
+    bool drawn = false;
+    try {
+        drawn = drawByRowid(query);
+    } catch (const std::exception &e) {
+        // A bank whose questions have no rowid, or any other fault of the shortcut: the statement below
+        // draws the paper on its own, and reports a fault of the bank itself.
+        qCInfo(lcBank).noquote() << "the paper is drawn by the plain statement:" << e.what();
+    }
+    if (!drawn) {
         // Made anew, so a half-drawn paper leaves nothing and the numbering starts again at 1.
         CreateExamTable();
         TdbCtl::RunStatement(
@@ -154,30 +162,41 @@ QStringList TCtl::RandomExam() {
 
 QStringList TCtl::FixedExam(int room) {
     Query query(dbForm->UniConnection1);
-    const QString list = TdbCtl::ReadFirstField(
-        query, QStringLiteral("select examroom from exam where eid=") + QString::number(room),
-        QStringLiteral("examroom"));
+    // A room that cannot be read is a fault of the bank, not an empty room.
+    query.setSql(QStringLiteral("select examroom from exam where eid=:eid"));
+    query.bindValue(QStringLiteral("eid"), room);
+    query.open();
+    const QString list = query.fieldAsString(QStringLiteral("examroom"), QStringLiteral("0"));
+    // The room's text comes from the bank and its updates: its numbers are bound, never spliced. Every item
+    // is read before the paper is touched, so a faulty room leaves the last paper as it was.
+    struct Item {
+        QVariant cid, priority;
+    };
+    QList<Item> paper;
     const QStringList items = TKelv::Split(list, QStringLiteral(","));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        const QStringList parts = TKelv::Split(item, QStringLiteral("-"));
+        // Without a hyphen an item has no priority and names no question: the empty piece of a doubled or
+        // trailing comma, or the "0" of a room without a list.
+        if (parts.size() < 2)
+            continue;
+        const std::optional<QVariant> cid = roomNumber(parts.at(0));
+        const std::optional<QVariant> priority = roomNumber(parts.at(1));
+        if (!cid || !priority)
+            throw qv::Error(QStringLiteral("考场%1的第%2项“%3”不是“章节号-题号”，无法组卷")
+                                .arg(room)
+                                .arg(i + 1)
+                                .arg(item));
+        paper.append({*cid, *priority});
+    }
     CreateExamTable();
     EmptyTable(QStringLiteral("JtempExam"));
-    for (const QString &item : items) {
-        const QStringList parts = TKelv::Split(item, QStringLiteral("-"));
-        // The room's text comes from the bank and its updates: its numbers are bound, never spliced. An item
-        // that is not a chapter and a priority names no question and is passed over, so the rest of the
-        // room can still be sat; a room of such items only is an empty room.
-        const std::optional<QVariant> cid = roomNumber(parts.value(0));
-        const std::optional<QVariant> priority =
-            parts.size() >= 2 ? roomNumber(parts.at(1)) : std::optional<QVariant>();
-        if (!cid || !priority) {
-            if (!item.isEmpty() && item != QLatin1String("0"))
-                qCWarning(lcBank).noquote()
-                    << "exam room" << room << "has an item that names no question:" << item;
-            continue;
-        }
+    for (const Item &item : paper) {
         query.setSql(QStringLiteral("insert into JtempExam(CID,QID) select CID,QID from quesCont where "
                                     "CID=:cid and priority=:priority;"));
-        query.bindValue(QStringLiteral("cid"), *cid);
-        query.bindValue(QStringLiteral("priority"), *priority);
+        query.bindValue(QStringLiteral("cid"), item.cid);
+        query.bindValue(QStringLiteral("priority"), item.priority);
         query.execute();
     }
     return TdbCtl::ListQids(query, QStringLiteral("select QID from JtempExam order by JID;"));
@@ -197,8 +216,7 @@ void TCtl::EnterExam(int phase) {
     freeEarlierExamButtons();
     QuestionButtons = TCnBitBtnArray(FQids.size());
     Tview::CreateButtonGrid(QuestionButtons, ExamineBForm->SelectQuestionPanel, 2, 2, 3, 4, 10, 29, 28);
-    FPos = 1;
-    ShowQuestion(FQids.at(FPos - 1));
+    ShowQuestionAt(1);
     if (qv::ui::Screen::height() <= 800)
         qv::os::Taskbar::hide();
 }

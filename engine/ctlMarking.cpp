@@ -4,6 +4,7 @@
 #include "engine/ctlSql.h"
 #include "engine/dbModel.h"
 #include "platform/Error.h"
+#include "platform/data/Connection.h"
 #include "platform/ui/TCnBitBtn.h"
 #include "screens/viewModel.h"
 
@@ -47,33 +48,55 @@ void TCtl::Mark(int state, int answered) {
     if (FMode < 1 || FMode > 5)
         return;
     const QString qid = currentQid(*this);
-    Query query(dbForm->UniConnection1);
-    switch (FMode) {
-    case 1:
-        setState(query, QStringLiteral("QuesCont"), QStringLiteral("chapRorW"), qid, state);
-        break;
-    case 2:
-        if (state == 2) {
-            if (ReadIni(QStringLiteral("profile.ini"), QStringLiteral("operate"),
-                        QStringLiteral("errorOpeKind"), QStringLiteral("0")) == QLatin1String("1"))
+    qv::data::Connection &bank = dbForm->UniConnection1;
+    // A mode that writes two columns writes both or neither: a failure between them must not leave a
+    // question out of the wrong-question set without its completion, or a paper row behind the bank.
+    const bool own = !bank.inTransaction();
+    try {
+        Query query(bank);
+        if (own)
+            bank.startTransaction();
+        switch (FMode) {
+        case 1:
+            setState(query, QStringLiteral("QuesCont"), QStringLiteral("chapRorW"), qid, state);
+            break;
+        case 2:
+            if (state == 2) {
+                if (ReadIni(QStringLiteral("profile.ini"), QStringLiteral("operate"),
+                            QStringLiteral("errorOpeKind"), QStringLiteral("0")) == QLatin1String("1"))
+                    setState(query, QStringLiteral("QuesCont"), QStringLiteral("examRorW"), qid, state);
+                setState(query, QStringLiteral("QuesCont"), QStringLiteral("errorRorW"), qid, state);
+            } else {
                 setState(query, QStringLiteral("QuesCont"), QStringLiteral("examRorW"), qid, state);
-            setState(query, QStringLiteral("QuesCont"), QStringLiteral("errorRorW"), qid, state);
-        } else {
+            }
+            break;
+        case 3:
+            setState(query, QStringLiteral("QuesCont"), QStringLiteral("collRorW"), qid, state);
+            break;
+        case 4:
+        case 5:
             setState(query, QStringLiteral("QuesCont"), QStringLiteral("examRorW"), qid, state);
+            query.setSql(
+                QStringLiteral("update JtempExam set examRorW=:state,ansDo=:answered where QID=:qid;"));
+            query.bindValue(QStringLiteral("qid"), qid);
+            query.bindValue(QStringLiteral("state"), stateText(state));
+            query.bindValue(QStringLiteral("answered"), answered);
+            query.execute();
+            break;
         }
-        break;
-    case 3:
-        setState(query, QStringLiteral("QuesCont"), QStringLiteral("collRorW"), qid, state);
-        break;
-    case 4:
-    case 5:
-        setState(query, QStringLiteral("QuesCont"), QStringLiteral("examRorW"), qid, state);
-        query.setSql(QStringLiteral("update JtempExam set examRorW=:state,ansDo=:answered where QID=:qid;"));
-        query.bindValue(QStringLiteral("qid"), qid);
-        query.bindValue(QStringLiteral("state"), stateText(state));
-        query.bindValue(QStringLiteral("answered"), answered);
-        query.execute();
-        break;
+        if (own)
+            bank.commit();
+    } catch (const std::exception &e) {
+        if (own && bank.inTransaction()) {
+            try {
+                bank.rollback();
+            } catch (const std::exception &) {
+                // The write's own error is the one the candidate needs to see.
+            }
+        }
+        const auto *error = dynamic_cast<const qv::Error *>(&e);
+        throw qv::Error(QStringLiteral("答题记录未能保存：") +
+                        (error ? error->message() : QString::fromUtf8(e.what())));
     }
 }
 
@@ -105,7 +128,7 @@ void TCtl::Redo() {
     default:
         return;
     }
-    ShowQuestion(currentQid(*this));
+    ShowQuestionAt(FPos);
     colourCurrent(*this, FMode <= 3 ? ButtonStateNormal : ButtonStateDone);
 }
 

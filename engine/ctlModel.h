@@ -22,6 +22,9 @@ public:
     void StartMode(int chapterId, int examNo);
     void BuildButtonGrid();
     void ShowQuestion(const QString &qid);
+    // Shows the question at a 1-based position of the list; a paper may hold one question twice, and each
+    // copy is reached at its own place.
+    void ShowQuestionAt(int pos);
     int Locate(const QString &quotedQid);
     void HighlightCurrent();
     int GetPos() const;
@@ -66,6 +69,10 @@ public:
     void OpenSettings();
     void CheckOnlineVersion();
     void SwapUpdater();
+
+private:
+    // The number a question shows: its priority in practice, its place in an exam.
+    int numberAt(int pos) const;
 };
 
 // Defined with the main window, which creates it.

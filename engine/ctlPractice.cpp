@@ -54,6 +54,19 @@ QString quoted(const QString &qid) {
     return QLatin1Char('"') + qid + QLatin1Char('"');
 }
 
+// The 1-based position of the first entry that, put between double quotes, equals quotedQid; 0 for none.
+int positionOf(const QStringList &qids, const QString &quotedQid) {
+    for (qsizetype i = 0; i < qids.size(); ++i) {
+        if (quoted(qids.at(i)) == quotedQid)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+qv::Error notInList(const QString &quotedQid) {
+    return qv::Error(QStringLiteral("The question %1 is not in the current list").arg(quotedQid));
+}
+
 void endOfListBox(const QString &text) {
     qv::ui::messageBox(QStringLiteral("提示"), text, qv::ui::Icon::Warning, qv::ui::Buttons::Ok);
 }
@@ -61,7 +74,6 @@ void endOfListBox(const QString &text) {
 } // namespace
 
 void TCtl::StartMode(int chapterId, int examNo) {
-    FPos = 1;
     Query query(dbForm->UniConnection1);
     switch (FMode) {
     case 1:
@@ -87,6 +99,8 @@ void TCtl::StartMode(int chapterId, int examNo) {
         FQids.clear();
         break;
     }
+    // Set once the list is read: a list that cannot be read leaves the mode's earlier state as it was.
+    FPos = 1;
     FCount = static_cast<int>(FQids.size());
     if (FCount == 0)
         return;
@@ -95,7 +109,7 @@ void TCtl::StartMode(int chapterId, int examNo) {
         BuildButtonGrid();
         Tview::SizeButtonPanel(FTid, TKelv::ScreenFit(FTid), ButtonGridHeight);
         Tview::LayoutQuestionScreen(FMode, TKelv::ScreenFit(FTid), FTid);
-        ShowQuestion(FQids.at(FPos - 1));
+        ShowQuestionAt(1);
     } else if (isExamMode(FMode)) {
         EnterExam(1);
     }
@@ -115,8 +129,21 @@ void TCtl::BuildButtonGrid() {
 }
 
 void TCtl::ShowQuestion(const QString &qid) {
+    const int pos = positionOf(FQids, quoted(qid));
+    if (pos == 0) {
+        PlayPressed = false;
+        throw notInList(quoted(qid));
+    }
+    ShowQuestionAt(pos);
+}
+
+void TCtl::ShowQuestionAt(int pos) {
     PlayPressed = false;
-    const QString q = quoted(qid);
+    if (pos < 1 || pos > FQids.size())
+        throw qv::Error(QStringLiteral("No question at position %1 of %2").arg(pos).arg(FQids.size()));
+    const QString qid = FQids.at(pos - 1);
+    // Everything is read before the position moves: a read that fails leaves the candidate on the question
+    // still shown, and what is marked next goes to that question.
     Query query(dbForm->UniConnection1);
     const QString swfFile = ctlsql::readQidField(
         query, QStringLiteral("select swfFile from QuesCont where QID=:qid"), qid, QStringLiteral("swfFile"));
@@ -134,10 +161,11 @@ void TCtl::ShowQuestion(const QString &qid) {
         examState =
             ctlsql::readQidField(query, QStringLiteral("select examRorW from JtempExam where QID=:qid"), qid,
                                  QStringLiteral("examRorW"));
-    const int number = Locate(q);
+    const int number = numberAt(pos);
     const QString km =
         TdbCtl::ReadFirstField(query, QStringLiteral("select km from user"), QStringLiteral("km"));
 
+    FPos = pos;
     Tview::PresentQuestion(FMode, swfFile, chapterName, ask, askPic, number, km);
 
     if (isPracticeMode(FMode)) {
@@ -159,16 +187,14 @@ void TCtl::ShowQuestion(const QString &qid) {
 }
 
 int TCtl::Locate(const QString &quotedQid) {
-    int pos = 0;
-    for (qsizetype i = 0; i < FQids.size(); ++i) {
-        if (quoted(FQids.at(i)) == quotedQid) {
-            pos = static_cast<int>(i) + 1;
-            break;
-        }
-    }
+    const int pos = positionOf(FQids, quotedQid);
     FPos = pos;
     if (pos == 0)
-        throw qv::Error(QStringLiteral("The question %1 is not in the current list").arg(quotedQid));
+        throw notInList(quotedQid);
+    return numberAt(pos);
+}
+
+int TCtl::numberAt(int pos) const {
     if (isExamMode(FMode))
         return pos;
     Query query(dbForm->UniConnection1);
@@ -196,25 +222,26 @@ int TCtl::GetPos() const {
 }
 
 void TCtl::NextQuestion() {
-    FPos = FPos + 1;
-    if (FPos > FQids.size()) {
-        FPos = static_cast<int>(FQids.size());
+    // The position moves when the question has been shown: a failed read leaves it where it was.
+    int pos = FPos + 1;
+    if (pos > FQids.size()) {
+        pos = static_cast<int>(FQids.size());
         endOfListBox(QStringLiteral("已经是最后一题了"));
     }
-    if (FPos < 1)
+    if (pos < 1)
         return; // no list to move in
-    ShowQuestion(FQids.at(FPos - 1));
+    ShowQuestionAt(pos);
 }
 
 void TCtl::PrevQuestion() {
-    FPos = FPos - 1;
-    if (FPos <= 0) {
-        FPos = 1;
+    int pos = FPos - 1;
+    if (pos <= 0) {
+        pos = 1;
         endOfListBox(QStringLiteral("已经是第一题了"));
     }
-    if (FPos > FQids.size())
+    if (pos > FQids.size())
         return; // no list to move in
-    ShowQuestion(FQids.at(FPos - 1));
+    ShowQuestionAt(pos);
 }
 
 void TCtl::InitButtonState(int index) {

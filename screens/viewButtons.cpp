@@ -69,7 +69,7 @@ void Tview::QuestionButtonClick() {
     const int n = button->text().toInt();
     if (n < 1 || n > Ctl->FQids.size())
         return;
-    Ctl->ShowQuestion(Ctl->FQids[n - 1]);
+    Ctl->ShowQuestionAt(n);
     if (ChapterBForm)
         ChapterBForm->SelectQuestionPanel->hide();
     if (mode >= 4 && ExamineBForm) {

@@ -1,5 +1,6 @@
 #include "tests/engine/CtlFixture.h"
 
+#include "platform/data/Connection.h"
 #include "platform/os/Taskbar.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/Chapter.h"
@@ -7,6 +8,7 @@
 #include "screens/Main.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
+#include "tests/support/TestBank.h"
 
 #include <QPointer>
 #include <QSet>
@@ -131,7 +133,7 @@ TEST_F(ExamTest, RandomPapersDrawEachQuestionOnceInTheirOwnOrderNumberedFromOne)
     }
 }
 
-TEST_F(ExamTest, AFixedRoomFollowsItsTextAndPassesOverItemsThatNameNoQuestion) {
+TEST_F(ExamTest, AFixedRoomFollowsItsTextAndPassesOverItemsWithoutAHyphen) {
     struct Case {
         QVariant room;
         QStringList paper;
@@ -147,13 +149,6 @@ TEST_F(ExamTest, AFixedRoomFollowsItsTextAndPassesOverItemsThatNameNoQuestion) {
         {" 1-2,3- 4 ,\t3-6\r\n", {"A2", "C04", "C06"}},
         {"1.0-3,3-4.0,+1-1,1e0-2,0x3-0x2,3-7.", {"A3", "C04", "A1", "A2", "C02", "C07"}},
         {"3-.5e1", {"C05"}},
-        // Texts that would change a built statement name nothing.
-        {"1-2 or 1=1,3-1", {"C01"}},
-        {"CID-priority,3-3", {"C03"}},
-        {"2-x", {}}, // not the question whose priority is the text 'x'
-        {"1-2',3-1", {"C01"}},
-        {"1-2;delete from QuesCont", {}},
-        {"1 2-1,1-1 1", {}},
         {"", {}},
         {QVariant(), {}},
         {"0", {}},
@@ -164,13 +159,117 @@ TEST_F(ExamTest, AFixedRoomFollowsItsTextAndPassesOverItemsThatNameNoQuestion) {
         EXPECT_EQ(Ctl->FixedExam(2), c.paper);
         EXPECT_EQ(paperRows(), numbered(c.paper));
     }
+    EXPECT_TRUE(Ctl->FixedExam(7).isEmpty()); // no such room
+}
+
+TEST_F(ExamTest, ARoomItemWhosePiecesAreNoNumbersFailsTheRoomAndLeavesTheLastPaper) {
+    const struct {
+        const char *room;
+        int item;
+        const char *text;
+    } cases[] = {
+        {"1-x", 1, "1-x"},
+        {"3-1,2-", 2, "2-"},
+        {"1-2',3-1", 1, "1-2'"},
+        {"-3", 1, "-3"},
+        {"3-1,2-x", 2, "2-x"}, // not the question whose priority is the text 'x'
+        // Texts that would change a built statement.
+        {"1-2 or 1=1,3-1", 1, "1-2 or 1=1"},
+        {"3-1,CID-priority", 2, "CID-priority"},
+        {"1-2;delete from QuesCont", 1, "1-2;delete from QuesCont"},
+        {"1 2-1", 1, "1 2-1"},
+    };
+    setRoom(1, "3-3,1-1");
+    ASSERT_EQ(Ctl->FixedExam(1), (QStringList{"C03", "A1"}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.room);
+        setRoom(2, QString::fromUtf8(c.room));
+        try {
+            Ctl->FixedExam(2);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("考场2的第%1项“%2”不是“章节号-题号”，无法组卷")
+                          .arg(c.item)
+                          .arg(QString::fromUtf8(c.text)));
+        }
+        EXPECT_EQ(paperRows(), numbered({"C03", "A1"}));
+    }
     EXPECT_EQ(Ctl->ReadField(QStringLiteral("select count(*) as n from QuesCont"), QStringLiteral("n")),
               "19");
-    EXPECT_TRUE(Ctl->FixedExam(7).isEmpty()); // no such room
+
+    // From the main movie: the room is reported and not entered.
+    setRoom(1, "3-1,1-x");
+    MainForm->show();
+    uitest::reset();
+    uitest::answerNextBox(qv::ui::Ok);
+    qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(QStringLiteral("jhq_gdkc1_ks"));
+    ASSERT_TRUE(uitest::waitForAnswers());
+    pump();
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("考场1的第2项“1-x”")))
+        << uitest::lastBox().text.toStdString();
+    EXPECT_FALSE(loginForm->isVisible());
+    EXPECT_TRUE(MainForm->isVisible());
+}
+
+TEST_F(ExamTest, AnItemOfAChapterAndPriorityThatTwoQuestionsShareAddsBoth) {
+    exec(QStringLiteral("insert into QuesCont(QID,CID,priority,swfFile,ask,askPic) values"
+                        "('A2b',1,2,'A2.swf','二乙','')"));
+    setRoom(2, "3-1,1-2");
+    QStringList paper = Ctl->FixedExam(2);
+    ASSERT_EQ(paper.size(), 3);
+    EXPECT_EQ(paper.first(), QStringLiteral("C01"));
+    paper.removeFirst();
+    paper.sort();
+    EXPECT_EQ(paper, (QStringList{"A2", "A2b"}));
+}
+
+TEST_F(ExamTest, ARandomPaperIsDrawnFromABankWhoseQuestionsHaveNoRowid) {
+    exec(QStringLiteral(
+        "create table Q2(QID varchar(36) primary key, CID integer, priority integer, swfFile text, ask text,"
+        " askPic text, coll integer default 0, chapRorW text default '0', examRorW text default '0',"
+        " errorRorW text default '0', collRorW text default '0') without rowid;"
+        "insert into Q2 select QID,CID,priority,swfFile,ask,askPic,coll,chapRorW,examRorW,errorRorW,"
+        "collRorW from QuesCont; drop table QuesCont; alter table Q2 rename to QuesCont;"));
+    for (int extra : {0, 200}) {
+        SCOPED_TRACE(19 + extra);
+        addQuestions(extra);
+        const QStringList paper = Ctl->RandomExam();
+        EXPECT_EQ(paper.size(), extra ? 40 : 19);
+        EXPECT_EQ(QSet<QString>(paper.begin(), paper.end()).size(), paper.size());
+        EXPECT_EQ(paperRows(), numbered(paper));
+    }
+}
+
+// A bank held by another program fails the command: never "考场为空", never the login.
+TEST_F(ExamTest, ABankThatCannotBeReadFailsTheExamCommand) {
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    for (const QString &command : {QStringLiteral("jhq_gdkc1_ks"), QStringLiteral("mnkc_ks")}) {
+        SCOPED_TRACE(command.toStdString());
+        MainForm->show();
+        holder.executeDirect(QStringLiteral("begin exclusive;"));
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok);
+        qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(command);
+        ASSERT_TRUE(uitest::waitForAnswers());
+        holder.rollback();
+        pump();
+        ASSERT_EQ(uitest::shownBoxes().size(), 1);
+        EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+        EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("database is locked")))
+            << uitest::lastBox().text.toStdString();
+        EXPECT_FALSE(loginForm->isVisible());
+        EXPECT_TRUE(MainForm->isVisible());
+    }
 }
 
 TEST_F(ExamTest, AnEmptyRoomIsReportedAndNoLoginShown) {
     for (const QVariant &room : {QVariant("1-9,x"), QVariant()}) {
+        SCOPED_TRACE(room.isNull() ? "NULL" : "1-9,x");
         setRoom(1, room);
         MainForm->show();
         uitest::reset();
@@ -344,4 +443,51 @@ TEST_F(ExamTest, WhatAnExamLeavesUnscoredIsInTheNextWrongQuestionReview) {
     QStringList review = Ctl->FQids;
     review.sort();
     EXPECT_EQ(review, (QStringList{"C01", "C03"}));
+}
+
+// The paper's two copies of one question share their state and both count, but each is reached at its own
+// place: next, previous, the grid and redo walk the paper by position.
+TEST_F(ExamTest, APaperThatNamesAQuestionTwiceIsWalkedByPosition) {
+    setRoom(1, "3-1,3-2,3-1,3-3");
+    enterExam(4, 1);
+    ASSERT_EQ(Ctl->FQids, (QStringList{"C01", "C02", "C01", "C03"}));
+    auto shown = [this] { return questionMovie()->movies().last().section(QLatin1Char('\\'), -1); };
+    const struct {
+        const char *step;
+        int pos;
+        const char *movie;
+    } steps[] = {
+        {"next", 2, "C02.swf"},     {"next", 3, "C01.swf"},     {"next", 4, "C03.swf"},
+        {"previous", 3, "C01.swf"}, {"previous", 2, "C02.swf"}, {"button 3", 3, "C01.swf"},
+        {"redo", 3, "C01.swf"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok); // an end-of-paper box would be a step gone wrong
+        const std::string step = s.step;
+        if (step == "next")
+            Ctl->NextQuestion();
+        else if (step == "previous")
+            Ctl->PrevQuestion();
+        else if (step == "redo")
+            Ctl->Redo();
+        else
+            QuestionButtons.at(2)->click();
+        pump();
+        EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+        uitest::reset();
+        EXPECT_EQ(Ctl->FPos, s.pos);
+        EXPECT_EQ(shown(), QString::fromLatin1(s.movie));
+        EXPECT_TRUE(ExamineBForm->windowTitle().endsWith(QStringLiteral(" 第 %1 题").arg(s.pos)))
+            << ExamineBForm->windowTitle().toStdString();
+    }
+    Ctl->CompleteQuestion();
+    EXPECT_EQ(Ctl->ReadField(QStringLiteral("select count(*) as n from JtempExam where examRorW='2'"),
+                             QStringLiteral("n")),
+              "2");
+    Ctl->NextQuestion();
+    EXPECT_EQ(Ctl->FPos, 4);
+    handIn(qv::ui::Ok);
+    EXPECT_EQ(scoreCountForm->Label2->text(), "5");
 }

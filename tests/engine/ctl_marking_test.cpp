@@ -275,3 +275,99 @@ TEST_F(MarkingTest, AWriteTheBankRefusesIsReportedAndColoursNothing) {
     EXPECT_EQ(field("A1", "chapRorW"), "2");
     EXPECT_EQ(face(0), stateColour(ButtonStateDone));
 }
+
+TEST_F(MarkingTest, BothWritesOfAReviewCompletionLandOrNeither) {
+    writeErrorOpeKind(QStringLiteral("1"));
+    start(2);
+    ASSERT_EQ(Ctl->FQids.value(0), QStringLiteral("A2"));
+    const QColor before = face(0);
+    // The second write is refused after the first has run.
+    exec(QStringLiteral("create trigger refuse after update of errorRorW on QuesCont "
+                        "begin select raise(abort, 'errorRorW refused'); end;"));
+    try {
+        Ctl->CompleteQuestion();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("答题记录未能保存：errorRorW refused"));
+    }
+    EXPECT_EQ(field("A2", "examRorW"), "1");
+    EXPECT_EQ(field("A2", "errorRorW"), "0");
+    EXPECT_EQ(face(0), before);
+    EXPECT_FALSE(dbForm->UniConnection1.inTransaction());
+
+    exec(QStringLiteral("drop trigger refuse"));
+    Ctl->CompleteQuestion();
+    EXPECT_EQ(field("A2", "examRorW"), "2");
+    EXPECT_EQ(field("A2", "errorRorW"), "2");
+}
+
+// A locked bank, a read-only one, and a paper row the engine refuses after the bank's row was written.
+TEST_F(MarkingTest, AnExamMarkThatCannotBeStoredChangesNeitherTableNorTheButton) {
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    const struct {
+        const char *fault;
+        const char *engineText;
+    } cases[] = {
+        {"locked", "database is locked"},
+        {"read-only", "attempt to write a readonly database"},
+        {"paper refused", "paper row refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string fault = c.fault;
+        startExam(4); // A2, B1, A1
+        Ctl->ShowQuestionAt(1);
+        Ctl->FlagQuestion();
+        ASSERT_EQ(field("A2", "examRorW", "JtempExam"), "1");
+        const qsizetype loads = questionMovie()->movies().size();
+        if (fault == "locked")
+            holder.executeDirect(QStringLiteral("begin immediate;"));
+        else if (fault == "read-only")
+            dbForm->UniConnection1.executeDirect(QStringLiteral("pragma query_only=1;"));
+        else
+            exec(QStringLiteral("create temp trigger refuse before update on JtempExam "
+                                "begin select raise(abort, 'paper row refused'); end;"));
+
+        for (const bool redo : {false, true}) {
+            try {
+                redo ? Ctl->Redo() : Ctl->CompleteQuestion();
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception &e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                          QStringLiteral("答题记录未能保存：") + QString::fromUtf8(c.engineText));
+            }
+        }
+        // The movie's own command is reported in the program's language as well.
+        qv::ui::testing::reset();
+        qv::ui::testing::answerNextBox(qv::ui::Ok);
+        questionMovie()->sendCommand(QStringLiteral("completed"));
+        ASSERT_TRUE(qv::ui::testing::waitForAnswers());
+        EXPECT_EQ(qv::ui::testing::lastBox().icon, qv::ui::Icon::Error);
+        EXPECT_TRUE(qv::ui::testing::lastBox().text.startsWith(QStringLiteral("答题记录未能保存：")));
+
+        if (fault == "locked")
+            holder.rollback();
+        else if (fault == "read-only")
+            dbForm->UniConnection1.executeDirect(QStringLiteral("pragma query_only=0;"));
+        else
+            exec(QStringLiteral("drop trigger refuse"));
+        EXPECT_EQ(field("A2", "examRorW"), "1");
+        EXPECT_EQ(field("A2", "examRorW", "JtempExam"), "1");
+        EXPECT_EQ(field("A2", "ansDo", "JtempExam"), "1");
+        EXPECT_EQ(face(0), stateColour(ButtonStateFlagged));
+        EXPECT_EQ(questionMovie()->movies().size(), loads); // a failed redo shows nothing again
+
+        Ctl->CompleteQuestion();
+        EXPECT_EQ(field("A2", "examRorW"), "2");
+        EXPECT_EQ(field("A2", "examRorW", "JtempExam"), "2");
+        EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+        Ctl->BackToMain();
+        Tview::FreeButtons(QuestionButtons);
+        picker.reset();
+        exec(QStringLiteral("update QuesCont set examRorW='0'"));
+        pump();
+    }
+}

@@ -1,12 +1,14 @@
 #include "tests/engine/CtlFixture.h"
 
 #include "engine/Kelv.h"
+#include "platform/data/Connection.h"
 #include "platform/os/Taskbar.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/Chapter.h"
 #include "screens/ChapterB.h"
 #include "screens/Main.h"
 #include "screens/login.h"
+#include "tests/support/TestBank.h"
 
 #include <QPointer>
 
@@ -282,4 +284,60 @@ TEST_F(CtlTest, BadRowsArriveAsZeroWithoutBreakingTheScreen) {
     EXPECT_EQ(movieFiles(questionMovie()).last(), QStringLiteral("B1.swf"));
     EXPECT_EQ(Ctl->FPos, 2);
     EXPECT_TRUE(QuestionButtons.at(1)->flatBorder());
+}
+
+// A question that cannot be read (here: the bank held by another program) is not shown, and the position
+// stays on the question that is: what the candidate completes next is stored on it.
+TEST_F(CtlTest, AMoveThatCannotReadItsQuestionLeavesThePositionOnTheQuestionShown) {
+    exec(QStringLiteral("update QuesCont set askPic='' where askPic is null"));
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    const struct {
+        int mode;
+        int chapter;
+        int room;
+        const char *table;
+        const char *column;
+    } cases[] = {{1, 1, 0, "QuesCont", "chapRorW"}, {4, 0, 1, "JtempExam", "examRorW"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        start(c.mode, c.chapter, c.room);
+        if (isExamMode(c.mode)) {
+            Ctl->EnterExam(2);
+            pump();
+        }
+        Ctl->NextQuestion();
+        ASSERT_EQ(Ctl->FPos, 2);
+        const QStringList qids = Ctl->FQids;
+        const qsizetype loads = questionMovie()->movies().size();
+        holder.executeDirect(QStringLiteral("begin exclusive;"));
+        EXPECT_THROW(Ctl->NextQuestion(), std::exception);
+        EXPECT_THROW(Ctl->PrevQuestion(), std::exception);
+        EXPECT_THROW(Ctl->ShowQuestionAt(3), std::exception); // a numbered button
+        holder.rollback();
+        EXPECT_EQ(Ctl->FPos, 2);
+        EXPECT_EQ(questionMovie()->movies().size(), loads);
+
+        Ctl->CompleteQuestion();
+        EXPECT_EQ(field(qids.at(1), c.column, c.table), "2");
+        EXPECT_NE(field(qids.at(2), c.column, c.table), "2");
+        EXPECT_NE(field(qids.at(0), c.column, c.table), "2");
+        Ctl->BackToMain();
+        Tview::FreeButtons(QuestionButtons);
+        pump();
+    }
+}
+
+TEST_F(CtlTest, ReviewsListTheirSetByChapterNotByInsertion) {
+    exec(QStringLiteral("insert into chap values(0, '第零章');"
+                        "insert into QuesCont(QID,CID,priority,swfFile,ask,askPic,coll,examRorW) values"
+                        " ('Z0',0,1,'A1.swf','零','',1,'1');"));
+    start(2);
+    EXPECT_EQ(Ctl->FQids, (QStringList{"Z0", "A2", "B1"}));
+    Ctl->HandIn();
+    start(3);
+    EXPECT_EQ(Ctl->FQids, (QStringList{"Z0", "A3", "C01"}));
+    Ctl->HandIn();
 }

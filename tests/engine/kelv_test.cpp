@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ TEST(KelvTest, SplitKeepsEveryPiece) {
         {"1-2,", ",", {"1-2", ""}},
         {" a , b ", ",", {" a ", " b "}},
         {"中文|考试", "|", {"中文", "考试"}},
+        {"億|亅", "|", {"億", "亅"}}, // in code page 936 both end with the byte of "|"
     };
     for (const auto &c : cases)
         EXPECT_EQ(TKelv::Split(c.text, c.sep), c.pieces) << c.text.toStdString();
@@ -97,6 +99,14 @@ TEST(KelvTest, ProgramFolderIsTheExecutablesFolderWithASlash) {
     TKelv::SetProgramFolder(QStringLiteral("/opt/q"));
     EXPECT_EQ(TKelv::ProgramFolder(), QStringLiteral("/opt/q/"));
     TKelv::SetProgramFolder({});
+}
+
+// A name no other process on the machine has: the kills below end every process of the name.
+QString uniqueName(const QString &prefix) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(prefix)
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
 // Real child processes started from copies of /bin/sleep under chosen names.
@@ -146,25 +156,47 @@ protected:
 };
 
 TEST_F(KillTest, EndsEveryProcessOfTheNameInAnyLetterCase) {
-    const pid_t a = spawn(QStringLiteral("upDateDown.exe"));
-    const pid_t b = spawn(QStringLiteral("upDateDown.exe"));
-    const pid_t bare = spawn(QStringLiteral("UPDATEDOWN"));
-    const pid_t other = spawn(QStringLiteral("upDateDownNew.exe"));
-    TKelv::KillProcessByExe(QStringLiteral("UpDaTeDoWn.ExE"));
+    const QString stem = uniqueName(QStringLiteral("upDateDown"));
+    const pid_t a = spawn(stem + QStringLiteral(".exe"));
+    const pid_t b = spawn(stem + QStringLiteral(".exe"));
+    const pid_t bare = spawn(stem.toUpper());
+    const pid_t other = spawn(stem + QStringLiteral("New.exe"));
+    QString mixed = stem + QStringLiteral(".exe");
+    for (qsizetype i = 0; i < mixed.size(); i += 2)
+        mixed[i] = mixed.at(i).isUpper() ? mixed.at(i).toLower() : mixed.at(i).toUpper();
+    TKelv::KillProcessByExe(mixed);
     EXPECT_TRUE(killed(a));
     EXPECT_TRUE(killed(b));
     EXPECT_TRUE(killed(bare));
     EXPECT_FALSE(killed(other));
 }
 
+// Set in the copy of this test program that the test below runs under a name of its own.
+constexpr char CallerVariable[] = "QV_KELV_TEST_CALLER";
+
 TEST_F(KillTest, NeverEndsTheCaller) {
-    const QString own =
-        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
-    const pid_t twin = spawn(own);
-    TKelv::KillProcessByExe(own);
-    EXPECT_TRUE(killed(twin));
-    TKelv::KillProcessByExe(QStringLiteral("no-such-program.exe"));
-    SUCCEED() << "the caller runs on";
+    if (qEnvironmentVariableIsSet(CallerVariable)) {
+        const QString own =
+            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
+        const pid_t twin = spawn(own);
+        TKelv::KillProcessByExe(own);
+        EXPECT_TRUE(killed(twin));
+        TKelv::KillProcessByExe(uniqueName(QStringLiteral("no-such-program")) + QStringLiteral(".exe"));
+        return; // still running: the exit code tells the parent
+    }
+    const QString caller = dir.filePath(uniqueName(QStringLiteral("kelvCaller")));
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), caller));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(CallerVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(caller, {QStringLiteral("--gtest_filter=KillTest.NeverEndsTheCaller")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray output = process.readAll();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(process.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 } // namespace
