@@ -453,13 +453,15 @@ TEST_F(MainWindowTest, OnlyACloseFromOutsideWithNoOtherWindowEndsTheProgram) {
     }
 }
 
-TEST_F(MainWindowTest, EveryWindowCarriesTheApplicationTitle) {
-    const QList<QWidget *> windows{loadingForm,    MainForm,     ChapterForm,   loginForm,  ExamineBForm,
-                                   scoreCountForm, ChapterBForm, reRemWarnForm, settingForm};
+TEST_F(MainWindowTest, EveryWindowWithoutACaptionOfItsOwnCarriesTheApplicationTitle) {
+    const QList<QWidget *> windows{loadingForm,    MainForm,     ChapterForm, loginForm,
+                                   scoreCountForm, ChapterBForm, ExamineBForm};
     for (const QWidget *window : windows) {
         SCOPED_TRACE(window->objectName().toStdString());
         EXPECT_EQ(window->windowTitle(), ProgramFixture::title());
     }
+    EXPECT_EQ(settingForm->windowTitle(), QStringLiteral("软件设置"));
+    EXPECT_EQ(reRemWarnForm->windowTitle(), QStringLiteral("是否清除错题"));
 }
 
 struct CheckCase {
