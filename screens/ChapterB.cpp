@@ -45,7 +45,8 @@ TChapterBForm::TChapterBForm(QWidget *parent) : QWidget(parent) {
     setWindowTitle(qv::ui::Application::currentTitle());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    resize(333, 207);
+    // A thin fixed frame: the window manager offers no resize where minimum and maximum meet.
+    setFixedSize(333, 207);
 
     prevBtn = qv::ui::pictureButton(this, "prevBtn", art::prevBtn, {2, 1, 53, 23});
     nextBtn = qv::ui::pictureButton(this, "nextBtn", art::nextBtn, {71, 1, 53, 23});

@@ -6,13 +6,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RightButtonFilter.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WindowDrag.h"
 #include "screens/Chapter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +28,23 @@ ExaminefscommandArray ExamRoomCommands;
 namespace {
 void emptyListMessage(const QString &text) {
     qv::ui::messageBox(QStringLiteral("温馨提示"), text, qv::ui::Icon::Information, qv::ui::Buttons::Ok);
+}
+
+// The screen may have been made smaller since start-up; with no layout for it a practice would leave no
+// window on screen, so it does not start and the main window stays.
+bool screenFitsPractice() {
+    const int fit = TKelv::ScreenFit(Ctl->FTid);
+    if (fit >= FitFramed && fit <= FitFullScreen)
+        return true;
+    QString text;
+    if (Ctl->FTid == 1)
+        text = QStringLiteral("软件运行所需的最低分辨率为800*600,请设置分辨率后再开始练习");
+    else if (Ctl->FTid == 2)
+        text = QStringLiteral("软件运行所需的最低分辨率为1024*768,请设置分辨率后再开始练习");
+    else
+        text = QStringLiteral("当前的屏幕分辨率无法显示本题库的练习");
+    qv::ui::messageBox(QStringLiteral("温馨提示"), text, qv::ui::Icon::Information, qv::ui::Buttons::Ok);
+    return false;
 }
 } // namespace
 
@@ -77,7 +94,9 @@ void TMainForm::FormCreate() {
 
 void TMainForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    FormShow();
+    // A window restored from minimised is shown again by the desktop; that must not reload the movie.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
@@ -104,8 +123,7 @@ void TMainForm::FormShow() {
     resize(1000, 700);
     CnPanel1->resize(950, CnPanel1->height());
     if (!m_placed) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - QPoint(500, 350));
+        move((qv::ui::Screen::width() - width()) / 2, (qv::ui::Screen::height() - height()) / 2);
         m_placed = true;
     }
     ShockwaveFlash1->setMovie(TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
@@ -162,6 +180,8 @@ void TMainForm::ShockwaveFlash1FSCommand(const QString &command, const QString &
     for (int i = 0; i < ChapterCommands.size(); ++i) {
         if (command == ChapterCommands.at(i)) {
             Ctl->FMode = 1;
+            if (!screenFitsPractice())
+                continue;
             close();
             // A chapter that yields nothing to show must not leave the candidate without any window.
             try {
@@ -176,20 +196,24 @@ void TMainForm::ShockwaveFlash1FSCommand(const QString &command, const QString &
     }
     if (command == QLatin1String("ctfx_ks")) {
         Ctl->FMode = 2;
-        Ctl->StartMode(0, 0);
-        if (Ctl->FCount > 0)
-            close();
-        else
-            emptyListMessage(QStringLiteral(
-                "没有可复习的错题，使用固定考场和随机考场时，未得分的试题会进入错题复习列表中"));
+        if (screenFitsPractice()) {
+            Ctl->StartMode(0, 0);
+            if (Ctl->FCount > 0)
+                close();
+            else
+                emptyListMessage(QStringLiteral(
+                    "没有可复习的错题，使用固定考场和随机考场时，未得分的试题会进入错题复习列表中"));
+        }
     }
     if (command == QLatin1String("collection_ks")) {
         Ctl->FMode = 3;
-        Ctl->StartMode(0, 0);
-        if (Ctl->FCount > 0)
-            close();
-        else
-            emptyListMessage(QStringLiteral("收藏夹为空，可将练习时遇到的难题收藏，便于加强复习"));
+        if (screenFitsPractice()) {
+            Ctl->StartMode(0, 0);
+            if (Ctl->FCount > 0)
+                close();
+            else
+                emptyListMessage(QStringLiteral("收藏夹为空，可将练习时遇到的难题收藏，便于加强复习"));
+        }
     }
     for (int j = 0; j < ExamRoomCommands.size(); ++j) {
         if (command == ExamRoomCommands.at(j)) {

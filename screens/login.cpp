@@ -80,13 +80,20 @@ void TloginForm::BitmapButton1Click() {
 }
 
 void TloginForm::BitmapButton2Click() {
+    // A bar still filling would otherwise open the exam over the main window a moment later.
+    Timer1->stop();
+    ProgressBar1->setValue(ProgressBar1->minimum());
     Ctl->BackToMain();
 }
 
 void TloginForm::Timer1Timer() {
     ProgressBar1->setValue(qMin(ProgressBar1->value() + 10, ProgressBar1->maximum()));
-    if (ProgressBar1->value() == ProgressBar1->maximum())
-        Ctl->EnterExam(2);
+    if (ProgressBar1->value() != ProgressBar1->maximum())
+        return;
+    // Off before the exam opens: an exam that cannot open raises, and a running timer would raise again
+    // at every tick.
+    Timer1->stop();
+    Ctl->EnterExam(2);
 }
 
 void TloginForm::paintEvent(QPaintEvent *) {

@@ -1,7 +1,6 @@
 #include "screens/reRemWarn.h"
 
 #include "artwork/Artwork.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/WindowDrag.h"
 
 #include <QPixmap>
@@ -32,7 +31,7 @@ TBitmapButton *pictureButton(QWidget *parent, const char *name, const char *file
 TreRemWarnForm::TreRemWarnForm(QWidget *parent) : QDialog(parent) {
     namespace art = qv::artwork::reRemWarn;
     setObjectName(QStringLiteral("reRemWarnForm"));
-    setWindowTitle(qv::ui::Application::currentTitle());
+    setWindowTitle(QStringLiteral("是否清除错题"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
 

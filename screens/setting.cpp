@@ -54,7 +54,7 @@ void writeChoice(const QString &key, int index) {
 TsettingForm::TsettingForm(QWidget *parent) : QDialog(parent) {
     namespace art = qv::artwork::setting;
     setObjectName(QStringLiteral("settingForm"));
-    setWindowTitle(qv::ui::Application::currentTitle());
+    setWindowTitle(QStringLiteral("软件设置"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
 

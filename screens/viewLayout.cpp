@@ -29,7 +29,12 @@ QMargins frameMargins(QWidget *window) {
 
 void setOuterSize(QWidget *window, int width, int height) {
     const QMargins m = frameMargins(window);
-    window->resize(width - m.left() - m.right(), height - m.top() - m.bottom());
+    const QSize client(width - m.left() - m.right(), height - m.top() - m.bottom());
+    // A window of fixed size stays fixed at its new size.
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(client);
+    else
+        window->resize(client);
 }
 
 // Floating tool windows stand 10 pixels off the screen's right and bottom edges.

@@ -10,6 +10,7 @@
 #include "screens/login.h"
 #include "screens/scoreCount.h"
 #include "screens/viewPictures.h"
+#include "update/share.h"
 
 namespace {
 
@@ -129,4 +130,6 @@ void Tview::BackToMain() {
             window->close();
     MainForm->show();
     MainForm->ShockwaveFlash1->Stop();
+    if (shareForm)
+        shareForm->examTimer->stop();
 }

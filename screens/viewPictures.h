@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TImage.h"
 
@@ -14,7 +15,7 @@ namespace qv::view {
 // the event loop: what the caller does after the display (marking, highlighting, showing the window) still
 // happens, and the candidate keeps a screen to act on.
 inline void loadPictureOrReport(TImage *image, const QString &path) {
-    const QString file = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString file = qv::os::programPath(path);
     QPixmap picture;
     if (picture.load(file)) {
         image->setPixmap(picture);

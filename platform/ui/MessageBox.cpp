@@ -77,6 +77,9 @@ int messageBox(const QString &caption, const QString &text, Icon icon, Buttons b
         owner = QApplication::activeWindow();
     QPointer<QMessageBox> box = new QMessageBox(qtIcon(icon), title, text, qtButtons(buttons), owner);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Every box, the updater's completion and failure boxes included, blocks all of the program's windows.
+    // A box that blocks other programs too (system-modal) has no counterpart on a Linux desktop: the window
+    // manager lets no client hold the whole screen, so application-modal is the nearest that holds.
     box->setWindowModality(Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
     // The captions of a Chinese desktop's message-box buttons.

@@ -73,7 +73,10 @@ TEST_F(ChapterFloatTest, EachToolButtonClosesThePickerThenCallsItsOperation) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openPicker();
+        // Each tool button brings a minimised program back first.
+        ChapterForm->setWindowState(Qt::WindowMinimized);
         release(c.button, Qt::MiddleButton);
+        EXPECT_FALSE(ChapterForm->isMinimized());
         EXPECT_FALSE(ChapterBForm->SelectQuestionPanel->isVisible());
         c.check();
     }

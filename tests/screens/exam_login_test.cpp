@@ -1,3 +1,4 @@
+#include "platform/Error.h"
 #include "platform/ui/Screen.h"
 #include "screens/Main.h"
 #include "screens/viewModel.h"
@@ -114,6 +115,40 @@ TEST_F(ExamLoginTest, BackLeavesForTheMainWindow) {
     settle();
     EXPECT_FALSE(loginForm->isVisible());
     EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+}
+
+TEST_F(ExamLoginTest, BackWhileTheBarFillsStopsItAndTheExamNeverOpens) {
+    startRandomExam();
+    click(loginForm->BitmapButton1);
+    clock.advance(100);
+    clock.advance(100);
+    ASSERT_EQ(loginForm->ProgressBar1->value(), 20);
+    click(loginForm->BitmapButton2);
+    settle();
+    EXPECT_FALSE(loginForm->Timer1->isActive());
+    EXPECT_EQ(loginForm->ProgressBar1->value(), 0);
+    for (int i = 0; i < 20; ++i)
+        clock.advance(100);
+    settle();
+    EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_FALSE(loginForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->isVisible());
+    EXPECT_FALSE(ChapterForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->Timer1->isActive());
+}
+
+TEST_F(ExamLoginTest, AnExamThatCannotOpenFailsAtTheFullBarOnceAndTheBarStops) {
+    startRandomExam();
+    Ctl->FQids.clear();
+    click(loginForm->BitmapButton1);
+    for (int i = 0; i < 9; ++i)
+        clock.advance(100);
+    // The tick's error reaches the application's error box; the timer is off before it is raised.
+    EXPECT_THROW(clock.advance(100), qv::Error);
+    EXPECT_FALSE(loginForm->Timer1->isActive());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NO_THROW(clock.advance(100));
     EXPECT_FALSE(ExamineBForm->isVisible());
 }
 

@@ -271,6 +271,63 @@ TEST_F(ExamWindowTest, PickerAndParticularsAreNeverShownTogether) {
     settle();
 }
 
+TEST_F(ExamWindowTest, TheToolButtonsReachTheControllerAndBringAMinimisedProgramBack) {
+    enterExam();
+    TExamineBForm *e = ExamineBForm;
+    const QString subject = QStringLiteral("中文Excel 2003");
+    EXPECT_EQ(e->windowTitle(), subject + QStringLiteral(" 第 1 题"));
+    const auto current = [] { return Ctl->FQids.at(Ctl->FPos - 1); };
+    const auto showsCurrent = [&] {
+        const QStringList movies = questionMovie()->movies();
+        ASSERT_EQ(movies.size(), 2);
+        EXPECT_EQ(movies.first(), QStringLiteral("xxx.swf"));
+        EXPECT_TRUE(movies.last().endsWith(QStringLiteral("data\\") + current() + QStringLiteral(".swf")));
+    };
+    const struct {
+        const char *name;
+        TBitmapButton *button;
+        std::function<void()> before, check;
+    } cases[] = {
+        {"next", e->nextBtn, [] {},
+         [&] {
+             EXPECT_EQ(Ctl->FPos, 2);
+             EXPECT_EQ(e->windowTitle(), subject + QStringLiteral(" 第 2 题"));
+             showsCurrent();
+         }},
+        {"previous", e->prevBtn, [] {},
+         [&] {
+             EXPECT_EQ(Ctl->FPos, 1);
+             EXPECT_EQ(e->windowTitle(), subject + QStringLiteral(" 第 1 题"));
+             showsCurrent();
+         }},
+        {"redo", e->redoBtn,
+         [&] { exec(QStringLiteral("update QuesCont set examRorW='0' where QID='%1'").arg(current())); },
+         [&] {
+             EXPECT_EQ(field(current(), QStringLiteral("examRorW")), QStringLiteral("1"));
+             showsCurrent();
+         }},
+        {"show the answer", e->showBtn, [] {},
+         [] {
+             EXPECT_TRUE(waitUntil([] {
+                 const auto requests = questionMovie()->requests();
+                 return !requests.isEmpty() && requests.last().name == QLatin1String("OperationType") &&
+                        requests.last().argument == QLatin1String("1");
+             }));
+             EXPECT_EQ(questionMovie()->movies(), QStringList());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        questionMovie()->clearRecords();
+        ChapterForm->setWindowState(Qt::WindowMinimized);
+        click(c.button);
+        settle();
+        EXPECT_FALSE(ChapterForm->isMinimized());
+        c.check();
+    }
+}
+
 TEST_F(ExamWindowTest, TheInputMethodMenuIsFilledAtTheFirstShowOnly) {
     qv::os::InputMethods::setInstalledForTesting({QStringLiteral("拼音"), QStringLiteral("A&B")});
     ImeMenuBuilt = false;

@@ -28,7 +28,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QShowEvent>
+#include <QSpontaneKeyEvent>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -72,6 +75,12 @@ protected:
     explicit MainWindowTest(ProgramFixture::Options options = {}) : fixture(options) {}
 
     void SetUp() override {
+        // The practices that start here lay out their frame.
+        for (const char *name : {"data/lx_A.jpg", "data/lx2_A.jpg", "data/lx_B.jpg", "data/lx2_B.jpg"}) {
+            QImage frame(64, 48, QImage::Format_RGB32);
+            frame.fill(Qt::darkCyan);
+            frame.save(fixture.path(QLatin1String(name)), "JPG");
+        }
         uitest::reset();
         UpdateOfferAnswered = false;
         qv::ui::Application::instance()->setTitle(ProgramFixture::title());
@@ -79,6 +88,7 @@ protected:
         CreateStartupWindows();
         loadingForm->Timer2->stop(); // the splash's own tick is another test's matter
         ASSERT_NE(Ctl, nullptr);
+        Ctl->FTid = 1; // as the start-up check reads it from the test bank
         MainForm->show();
     }
     void TearDown() override {
@@ -256,6 +266,73 @@ TEST_F(MainWindowTest, AChapterWithoutQuestionsBringsTheMainWindowBack) {
     send(QStringLiteral("jhq_zhang4_ks"));
     EXPECT_EQ(Ctl->FCount, 0);
     EXPECT_TRUE(MainForm->isVisible());
+}
+
+// The screen made smaller than the bank's minimum after start-up: no practice starts, the main menu stays.
+TEST_F(MainWindowTest, APracticeOnAScreenWithoutALayoutSaysWhyAndTheMainWindowStays) {
+    exec(QStringLiteral(
+        "update QuesCont set coll=1 where QID=\"Q32\"; update QuesCont set examRorW=\"1\" where "
+        "CID=5"));
+    const QString class1 = QStringLiteral("软件运行所需的最低分辨率为800*600,请设置分辨率后再开始练习");
+    const QString class2 = QStringLiteral("软件运行所需的最低分辨率为1024*768,请设置分辨率后再开始练习");
+    const struct {
+        const char *command;
+        int mode;
+        int tid;
+        QSize screen;
+        QString text;
+    } cases[] = {
+        {"jhq_zhang1_ks", 1, 1, {640, 480}, class1},
+        {"ctfx_ks", 2, 1, {799, 600}, class1},
+        {"collection_ks", 3, 2, {1280, 700}, class2},
+        {"jhq_zhang2_ks", 1, 2, {1000, 768}, class2},
+        {"jhq_zhang3_ks", 1, 3, {1280, 1024}, QStringLiteral("当前的屏幕分辨率无法显示本题库的练习")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        Ctl->FTid = c.tid;
+        qv::ui::Screen::setSize(c.screen);
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok);
+        send(QString::fromLatin1(c.command));
+        ASSERT_TRUE(uitest::waitForAnswers());
+        ASSERT_EQ(uitest::shownBoxes().size(), 1);
+        EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("温馨提示"));
+        EXPECT_EQ(uitest::lastBox().text, c.text);
+        EXPECT_EQ(Ctl->FMode, c.mode);
+        EXPECT_TRUE(MainForm->isVisible());
+        EXPECT_FALSE(ChapterForm->isVisible());
+        EXPECT_FALSE(ChapterBForm->isVisible());
+    }
+    // The screen made large enough again: the next start lays the practice out.
+    Ctl->FTid = 1;
+    qv::ui::Screen::setSize({1280, 1024});
+    send(QStringLiteral("jhq_zhang1_ks"));
+    EXPECT_TRUE(ChapterForm->isVisible());
+    EXPECT_FALSE(MainForm->isVisible());
+}
+
+TEST_F(MainWindowTest, TheFirstShowCentresTheWindowAndARestoreFromMinimisedReplaysNothing) {
+    EXPECT_EQ(MainForm->pos(), QPoint((1280 - 1000) / 2, (1024 - 700) / 2));
+    // Later shows leave it where the candidate dragged it.
+    MainForm->move(10, 20);
+    MainForm->hide();
+    MainForm->show();
+    EXPECT_EQ(MainForm->pos(), QPoint(10, 20));
+
+    const qsizetype movies = mainMovie()->movies().size();
+    const int plays = mainMovie()->plays();
+    // What the desktop delivers when the minimised window comes back (sendEvent would clear the mark).
+    QShowEvent restored;
+    QSpontaneKeyEvent::setSpontaneous(&restored);
+    static_cast<QObject *>(MainForm)->event(&restored);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mainMovie()->movies().size(), movies);
+    EXPECT_EQ(mainMovie()->plays(), plays);
+    // The program's own show still loads the movie again.
+    MainForm->hide();
+    MainForm->show();
+    EXPECT_EQ(mainMovie()->movies().size(), movies + 1);
 }
 
 TEST_F(MainWindowTest, UpdateKsOpensTheSettingsDialogModally) {
@@ -453,13 +530,15 @@ TEST_F(MainWindowTest, OnlyACloseFromOutsideWithNoOtherWindowEndsTheProgram) {
     }
 }
 
-TEST_F(MainWindowTest, EveryWindowCarriesTheApplicationTitle) {
-    const QList<QWidget *> windows{loadingForm,    MainForm,     ChapterForm,   loginForm,  ExamineBForm,
-                                   scoreCountForm, ChapterBForm, reRemWarnForm, settingForm};
+TEST_F(MainWindowTest, EveryWindowWithoutACaptionOfItsOwnCarriesTheApplicationTitle) {
+    const QList<QWidget *> windows{loadingForm,    MainForm,     ChapterForm, loginForm,
+                                   scoreCountForm, ChapterBForm, ExamineBForm};
     for (const QWidget *window : windows) {
         SCOPED_TRACE(window->objectName().toStdString());
         EXPECT_EQ(window->windowTitle(), ProgramFixture::title());
     }
+    EXPECT_EQ(settingForm->windowTitle(), QStringLiteral("软件设置"));
+    EXPECT_EQ(reRemWarnForm->windowTitle(), QStringLiteral("是否清除错题"));
 }
 
 struct CheckCase {

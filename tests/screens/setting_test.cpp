@@ -149,7 +149,18 @@ TEST_F(SettingTest, TheDialogHasItsPictureSizeAndOpensCentredOverTheMainWindow) 
     EXPECT_EQ(dialog.size(), QSize(463, 523));
     EXPECT_EQ(dialog.topLeft(), main.topLeft() + QPoint((main.width() - 463) / 2, (main.height() - 523) / 2));
     EXPECT_TRUE(settingForm->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(settingForm->windowTitle(), ProgramFixture::title());
+    EXPECT_EQ(settingForm->windowTitle(), QStringLiteral("软件设置"));
+    // The items' order is what the index written to the file means.
+    const auto items = [](const QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(settingForm->eOpeKindCBox),
+              (QStringList{QStringLiteral("手动"), QStringLiteral("自动")}));
+    EXPECT_EQ(items(settingForm->eDisKindCBox),
+              (QStringList{QStringLiteral("全屏"), QStringLiteral("不全屏")}));
     EXPECT_EQ(settingForm->eOpeKindCBox->geometry(), QRect(343, 99, 75, 21));
     EXPECT_EQ(settingForm->eDisKindCBox->geometry(), QRect(343, 288, 75, 21));
     EXPECT_EQ(settingForm->nowVerLabel->geometry(), QRect(145, 369, 192, 17));

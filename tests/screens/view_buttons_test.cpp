@@ -107,6 +107,36 @@ TEST_F(ViewButtonsTest, PracticeGridShowsTheQuestionsCompletedBeforeAndAClickSho
     EXPECT_FALSE(ChapterBForm->SelectQuestionPanel->isVisible());
 }
 
+TEST_F(ViewButtonsTest, PracticeGridsFollowTheBankClassAndTheLayout) {
+    fillChapter(2, 12);
+    const struct {
+        const char *layout;
+        int tid;
+        QSize screen, button;
+        QPoint second, lastOfFirstRow, firstOfSecondRow;
+        int perRow;
+    } cases[] = {
+        {"class 1 framed", 1, {1280, 1024}, {23, 23}, {24, 0}, {144, 0}, {0, 24}, 7},
+        {"class 2 framed", 2, {1280, 1024}, {26, 24}, {27, 0}, {162, 0}, {0, 25}, 7},
+        {"class 2 compact", 2, {1280, 800}, {26, 24}, {27, 0}, {162, 0}, {0, 25}, 7},
+        {"class 2 full screen", 2, {1024, 768}, {29, 28}, {35, 2}, {299, 2}, {2, 33}, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        Ctl->FTid = c.tid;
+        qv::ui::Screen::setSize(c.screen);
+        MainForm->show();
+        command(QStringLiteral("jhq_zhang2_ks"));
+        ASSERT_EQ(QuestionButtons.size(), 12);
+        EXPECT_EQ(QuestionButtons[0]->size(), c.button);
+        EXPECT_EQ(QuestionButtons[1]->pos(), c.second);
+        EXPECT_EQ(QuestionButtons[c.perRow - 1]->pos(), c.lastOfFirstRow);
+        EXPECT_EQ(QuestionButtons[c.perRow]->pos(), c.firstOfSecondRow);
+        Tview::FreeButtons(QuestionButtons);
+        Ctl->BackToMain();
+    }
+}
+
 TEST_F(ViewButtonsTest, ExamClicksCloseThePanelsAndTheAnswerCardIsInert) {
     Ctl->FQids = QStringList{QStringLiteral("Q11"), QStringLiteral("Q12"), QStringLiteral("Q21")};
     for (const QString &qid : std::as_const(Ctl->FQids)) {

@@ -155,6 +155,9 @@ TEST_F(ViewLayoutTest, FullScreenPracticeFillsTheScreenAndFloatsTheToolWindowBot
         EXPECT_EQ(at(ChapterForm->ShockwaveFlash1), QPoint(0, 0));
         EXPECT_TRUE(ChapterBForm->isVisible());
         EXPECT_EQ(outer(ChapterBForm), c.floating);
+        // A fixed frame: the window manager is given no range to resize it in.
+        EXPECT_EQ(ChapterBForm->minimumSize(), ChapterBForm->size());
+        EXPECT_EQ(ChapterBForm->maximumSize(), ChapterBForm->size());
         EXPECT_FALSE(ChapterBForm->SelectQuestionPanel->isVisible());
         ChapterBForm->hide();
     }

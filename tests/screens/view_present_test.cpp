@@ -1,11 +1,16 @@
 // The presenter's question display, movie requests and window switching.
 #include "engine/Kelv.h"
 #include "screens/ExamineB.h"
+#include "screens/login.h"
 #include "screens/scoreCount.h"
 #include "screens/viewModel.h"
 #include "tests/screens/PracticeFixture.h"
+#include "update/share.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -93,6 +98,27 @@ TEST_F(ViewPresentTest, ExamQuestionGoesIntoTheExamWindowAndLeavesTheTitlesAlone
     EXPECT_EQ(ExamineBForm->Memo1->toPlainText(), QStringLiteral("ask"));
     EXPECT_EQ(ChapterForm->ChapterTitle->text(), QStringLiteral("chapter"));
     EXPECT_EQ(questionMovie()->movies().last(), data(QStringLiteral("Q21.swf")));
+
+    // Text and picture take turns in the exam window; the question screen's own stay as they are.
+    const struct {
+        const char *text, *picture;
+        bool pictureShown;
+    } cases[] = {{"a@jwb", "pic.png", true}, {"a@jwb", "  ", false}, {"", " lead.png", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.picture);
+        ExamineBForm->Image2->setPixmap(QPixmap());
+        ChapterForm->Memo1->setPlainText(QStringLiteral("kept"));
+        Tview::PresentQuestion(4, QStringLiteral("Q22.swf"), QString(), QString::fromUtf8(c.text),
+                               QString::fromUtf8(c.picture), 2, QStringLiteral("km"));
+        EXPECT_EQ(ExamineBForm->CnPanel1->isHidden(), !c.pictureShown);
+        EXPECT_EQ(ExamineBForm->Memo1->isHidden(), c.pictureShown);
+        if (c.pictureShown)
+            EXPECT_EQ(ExamineBForm->Image2->pixmap().size(), QSize(50, 40));
+        else
+            EXPECT_EQ(lines(ExamineBForm->Memo1), QStringList({"a", "b"}));
+        EXPECT_EQ(ExamineBForm->windowTitle(), QStringLiteral("km 第 2 题"));
+        EXPECT_EQ(ChapterForm->Memo1->toPlainText(), QStringLiteral("kept"));
+    }
 }
 
 TEST_F(ViewPresentTest, OtherModesChangeNothingNotEvenTheMovie) {
@@ -120,6 +146,35 @@ TEST_F(ViewPresentTest, APictureThatCannotBeLoadedIsReportedAndShowsNoEarlierPic
     ASSERT_TRUE(qv::ui::testing::waitForAnswers());
     EXPECT_TRUE(qv::ui::testing::lastBox().text.contains(QStringLiteral("data/0")));
     EXPECT_EQ(qv::ui::testing::lastBox().caption, ProgramFixture::title());
+}
+
+TEST_F(ViewPresentTest, AProgramFolderWithABackslashInItsNameShowsPicturesAndMovies) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qv-back\\slash-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(dir.path().contains(QLatin1Char('\\')));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data/sub")));
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("data/sub/pic.png")), "PNG"));
+    QFile movie(dir.filePath(QStringLiteral("data/Q11.swf")));
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    movie.write("FWS\x08");
+    movie.close();
+    const QString before = TKelv::ProgramFolder();
+    TKelv::SetProgramFolder(dir.path());
+
+    // The picture's own name may use either separator; the folder's backslash stays part of its name.
+    for (const char *name : {"sub\\pic.png", "sub/pic.png"}) {
+        SCOPED_TRACE(name);
+        ExamineBForm->Image2->setPixmap(QPixmap());
+        Tview::PresentQuestion(4, QStringLiteral("Q11.swf"), QString(), QString(), QString::fromLatin1(name),
+                               1, QStringLiteral("km"));
+        EXPECT_EQ(ExamineBForm->Image2->pixmap().size(), QSize(30, 20));
+        EXPECT_EQ(questionMovie()->loadedFile(), dir.filePath(QStringLiteral("data/Q11.swf")));
+    }
+    settle();
+    EXPECT_TRUE(qv::ui::testing::shownBoxes().isEmpty());
+    TKelv::SetProgramFolder(before);
 }
 
 TEST_F(ViewPresentTest, MovieRequestsAndTheMainMovieVariable) {
@@ -162,14 +217,23 @@ TEST_F(ViewPresentTest, BackToMainUnloadsTheMovieAndLeavesOnlyTheMainWindow) {
     ChapterBForm->show();
     ExamineBForm->show();
     scoreCountForm->show();
+    loginForm->show();
+    ASSERT_TRUE(shareForm->examTimer->isActive());
+    auto *mainMovie = qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1);
+    mainMovie->clearRecords();
     Tview::BackToMain();
+    // Loaded and played by the show, then stopped.
+    EXPECT_EQ(mainMovie->movies(), QStringList{TKelv::ProgramFolder() + QStringLiteral("data\\main.swf")});
+    EXPECT_EQ(mainMovie->plays(), 1);
+    EXPECT_EQ(mainMovie->stops(), 1);
+    EXPECT_FALSE(shareForm->examTimer->isActive());
+    EXPECT_FALSE(loginForm->isVisible());
     EXPECT_EQ(questionMovie()->movies().last(), QStringLiteral("xxxx.swf"));
     EXPECT_FALSE(questionMovie()->loaded());
     for (QWidget *w : {static_cast<QWidget *>(ChapterForm), static_cast<QWidget *>(ChapterBForm),
                        static_cast<QWidget *>(ExamineBForm), static_cast<QWidget *>(scoreCountForm)})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     EXPECT_TRUE(MainForm->isVisible());
-    EXPECT_GE(qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->stops(), 1);
 }
 
 } // namespace
