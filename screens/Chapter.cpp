@@ -6,6 +6,7 @@
 #include "platform/ui/ToolWindow.h"
 #include "platform/ui/WindowDrag.h"
 #include "screens/Main.h"
+#include "screens/viewMovies.h"
 
 #include <QCloseEvent>
 #include <QPixmap>
@@ -95,6 +96,7 @@ TChapterForm::TChapterForm(QWidget *parent) : QWidget(parent) {
     ShockwaveFlash1->setQuality(QStringLiteral("High"));
     ShockwaveFlash1->setScale(QStringLiteral("NoScale"));
     connect(ShockwaveFlash1, &TShockwaveFlash::FSCommand, this, &TChapterForm::ShockwaveFlash1FSCommand);
+    qv::view::reportMovieFailures(ShockwaveFlash1);
 
     ScrollBox1 = new TScrollBox(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));

@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowDrag.h"
 #include "screens/Chapter.h"
+#include "screens/viewMovies.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,6 +61,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     ShockwaveFlash1->setScale(QStringLiteral("ExactFit"));
     ShockwaveFlash1->setSAlign(QStringLiteral("TR"));
     connect(ShockwaveFlash1, &TShockwaveFlash::FSCommand, this, &TMainForm::ShockwaveFlash1FSCommand);
+    qv::view::reportMovieFailures(ShockwaveFlash1);
     // The engine warms up while the splash shows, so the first show's main movie starts at once.
     ShockwaveFlash1->prepare(TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
 
@@ -126,7 +128,7 @@ void TMainForm::FormShow() {
         move((qv::ui::Screen::width() - width()) / 2, (qv::ui::Screen::height() - height()) / 2);
         m_placed = true;
     }
-    ShockwaveFlash1->setMovie(TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
+    qv::view::loadMovieOrReport(ShockwaveFlash1, TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
     ShockwaveFlash1->Play();
     ShockwaveFlash1->setWMode(QStringLiteral("Window"));
     QTimer::singleShot(0, this, [this] {

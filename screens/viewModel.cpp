@@ -9,6 +9,7 @@
 #include "screens/Main.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
+#include "screens/viewMovies.h"
 #include "screens/viewPictures.h"
 #include "update/share.h"
 
@@ -50,7 +51,7 @@ void presentInto(QPlainTextEdit *memo, QWidget *panel, TImage *image, const QStr
 
 void loadQuestionMovie(const QString &movieFile) {
     ChapterForm->ShockwaveFlash1->setMovie(QStringLiteral("xxx.swf"));
-    ChapterForm->ShockwaveFlash1->setMovie(dataPath(movieFile));
+    qv::view::loadMovieOrReport(ChapterForm->ShockwaveFlash1, dataPath(movieFile));
 }
 
 QString caption(const QString &title, int number) {
@@ -106,7 +107,7 @@ void Tview::InvokeShowAnswer(TShockwaveFlash *movie) {
 
 void Tview::ReloadAndPlayDemo(TShockwaveFlash *movie, const QString &path) {
     movie->setMovie(QStringLiteral("xx.swf"));
-    movie->setMovie(path);
+    qv::view::loadMovieOrReport(movie, path);
     movie->CallFunction(Request(QStringLiteral("OperationType"), QStringLiteral("2")));
 }
 

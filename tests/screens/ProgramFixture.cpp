@@ -51,11 +51,15 @@ void ProgramFixture::writeBank(const Options &options) {
     sql += options.typeRow;
     for (int c = 1; c <= options.chapters; ++c) {
         sql += QStringLiteral("insert into chap values(%1, '第%1章');").arg(c);
-        for (int p = 1; p <= 2; ++p)
+        for (int p = 1; p <= 2; ++p) {
             sql += QStringLiteral("insert into QuesCont(QID, CID, priority, swfFile, ask, askPic) values("
                                   "'Q%1%2', %1, %2, 'Q%1%2.swf', '题目@jw%1-%2', '');")
                        .arg(c)
                        .arg(p);
+            QFile movie(path(QStringLiteral("data/Q%1%2.swf").arg(c).arg(p)));
+            if (movie.open(QIODevice::WriteOnly))
+                movie.write("FWS\x08");
+        }
     }
     for (int e = 1; e <= options.examRooms; ++e)
         sql += QStringLiteral("insert into exam values(%1, '1-1,2-2');").arg(e);

@@ -1,5 +1,6 @@
 // The presenter's question display, movie requests and window switching.
 #include "engine/Kelv.h"
+#include "platform/flash/FlashErrors.h"
 #include "screens/ExamineB.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
@@ -45,6 +46,8 @@ protected:
         picture.fill(Qt::red);
         picture.save(fixture.path(QStringLiteral("data/pic.png")), "PNG");
         picture.save(fixture.path(QStringLiteral("data/ lead.png")), "PNG");
+        for (const char *qid : {"Q13", "Q14"})
+            writeMovie(QLatin1String(qid));
     }
     static QString data(const QString &name) {
         return TKelv::ProgramFolder() + QStringLiteral("data\\") + name;
@@ -196,6 +199,47 @@ TEST_F(ViewPresentTest, MovieRequestsAndTheMainMovieVariable) {
     mainMovie->setVariable(QStringLiteral("onLineVersion"), QStringLiteral("2.5"));
     EXPECT_EQ(Tview::ReadMainMovieVar(QStringLiteral("onLineVersion")), QStringLiteral("2.5"));
     EXPECT_THROW(Tview::ReadMainMovieVar(QStringLiteral("nothing")), std::exception);
+}
+
+TEST_F(ViewPresentTest, AQuestionMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
+    namespace uitest = qv::ui::testing;
+    // Missing from the installation, then refused by the engine; the unload names say nothing.
+    QFile::remove(fixture.path(QStringLiteral("data/Q12.swf")));
+    uitest::answerNextBox(qv::ui::Ok);
+    Tview::PresentQuestion(1, QStringLiteral("Q12.swf"), QStringLiteral("c"), QStringLiteral("t"), QString(),
+                           2, QStringLiteral("km"));
+    ASSERT_TRUE(uitest::waitForAnswers());
+    settle();
+    ASSERT_EQ(uitest::shownBoxes().size(), 1);
+    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/Q12.swf")))
+        << uitest::lastBox().text.toStdString();
+    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+
+    Tview::PresentQuestion(1, QStringLiteral("Q11.swf"), QStringLiteral("c"), QStringLiteral("t"), QString(),
+                           1, QStringLiteral("km"));
+    uitest::answerNextBox(qv::ui::Ok);
+    questionMovie()->failLoad();
+    ASSERT_TRUE(uitest::waitForAnswers());
+    settle();
+    ASSERT_EQ(uitest::shownBoxes().size(), 2);
+    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/Q11.swf")))
+        << uitest::lastBox().text.toStdString();
+    EXPECT_TRUE(uitest::lastBox().text.contains(qv::flash::notAMovieReason()));
+
+    Tview::BackToMain();
+    settle();
+    EXPECT_EQ(uitest::shownBoxes().size(), 2);
+}
+
+TEST_F(ViewPresentTest, AMissingMainMovieIsReportedWhenTheMainWindowShows) {
+    namespace uitest = qv::ui::testing;
+    ASSERT_TRUE(QFile::remove(fixture.path(QStringLiteral("data/main.swf"))));
+    uitest::answerNextBox(qv::ui::Ok);
+    MainForm->show();
+    ASSERT_TRUE(uitest::waitForAnswers());
+    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/main.swf")))
+        << uitest::lastBox().text.toStdString();
+    EXPECT_TRUE(MainForm->isVisible());
 }
 
 TEST_F(ViewPresentTest, CentreOverTruncatesTowardZero) {

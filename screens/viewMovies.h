@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/flash/FlashErrors.h"
+#include "platform/flash/ShockwaveFlash.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Application.h"
+
+#include <QDir>
+#include <QObject>
+
+namespace qv::view {
+
+inline void reportMovieFailure(const QString &file, const QString &reason) {
+    const QString message = qv::flash::movieFailedMessage(QDir::toNativeSeparators(file), reason);
+    QMetaObject::invokeMethod(
+        qApp, [message] { qv::ui::Application::reportError(qv::Error(message)); }, Qt::QueuedConnection);
+}
+
+// A movie the control cannot play leaves its area blank; the candidate is told which file it was.
+inline void reportMovieFailures(TShockwaveFlash *movie) {
+    QObject::connect(movie, &TShockwaveFlash::MovieFailed, movie, &reportMovieFailure);
+}
+
+// The control takes a name of no file as an unload and says nothing, so a movie of the installation that is
+// missing is reported here, like one that cannot be played.
+inline void loadMovieOrReport(TShockwaveFlash *movie, const QString &path) {
+    movie->setMovie(path);
+    if (TShockwaveFlash::resolveMovie(path).isEmpty())
+        reportMovieFailure(qv::os::programPath(path), QStringLiteral("文件不存在或无法读取"));
+}
+
+} // namespace qv::view
