@@ -259,15 +259,22 @@ TEST_F(CtlTest, BadRowsArriveAsZeroWithoutBreakingTheScreen) {
     EXPECT_EQ(movieFiles(questionMovie()).last(), QStringLiteral("cid.swf"));
     EXPECT_EQ(Ctl->FPos, 13);
 
-    // A question whose row went missing arrives with "0" for every value: the movie "0" loads nothing, the
-    // picture "0" cannot be loaded and is reported, and the question takes its place all the same.
+    // A question whose row went missing arrives with "0" for every value: neither the movie "0" nor the
+    // picture "0" exists, both are reported, and the question takes its place all the same.
     exec(QStringLiteral("delete from QuesCont where QID='C02'"));
     uitest::reset();
     uitest::answerNextBox(qv::ui::Ok);
+    uitest::answerNextBox(qv::ui::Ok);
     Ctl->ShowQuestion(QStringLiteral("C02"));
     ASSERT_TRUE(uitest::waitForAnswers());
-    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/0")))
-        << uitest::lastBox().text.toStdString();
+    ASSERT_EQ(uitest::shownBoxes().size(), 2);
+    QStringList reported;
+    for (const auto &box : uitest::shownBoxes()) {
+        EXPECT_TRUE(box.text.contains(QStringLiteral("data/0"))) << box.text.toStdString();
+        reported << box.text.left(6);
+    }
+    reported.sort();
+    EXPECT_EQ(reported, QStringList({QStringLiteral("无法播放影片"), QStringLiteral("无法读取图片")}));
     EXPECT_EQ(movieFiles(questionMovie()).last(), QStringLiteral("0"));
     EXPECT_EQ(Ctl->FPos, 2);
     EXPECT_TRUE(QuestionButtons.at(1)->flatBorder());
