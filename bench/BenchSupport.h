@@ -7,12 +7,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace bench {
@@ -56,7 +58,7 @@ inline QString writeSample(const QTemporaryDir &dir) {
 }
 
 // An installation for the scripted engine: its settings, a test bank made of the statements, and the login
-// picture.
+// picture, with a main movie and a question movie "q.swf".
 inline void writeScriptedInstallation(const QString &folder, const QString &bankSql) {
     QDir(folder).mkpath(QStringLiteral("data"));
     InstallationSettings settings;
@@ -68,6 +70,12 @@ inline void writeScriptedInstallation(const QString &folder, const QString &bank
     QImage splash(505, 280, QImage::Format_RGB32);
     splash.fill(Qt::darkBlue);
     splash.save(QDir(folder).filePath(QStringLiteral("data/login.png")), "PNG");
+    // The scripted engine plays nothing, but a movie file that is missing is reported.
+    for (const char *name : {"data/main.swf", "data/q.swf"}) {
+        QFile movie(QDir(folder).filePath(QLatin1String(name)));
+        if (!movie.open(QIODevice::WriteOnly) || movie.write("FWS\x08") != 4)
+            std::abort();
+    }
 }
 
 } // namespace bench

@@ -88,12 +88,6 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     TKelv::SetProgramFolder(dir.path());
     bench::writeScriptedInstallation(dir.path(), bankSql());
-    {
-        QFile movie(dir.filePath(QStringLiteral("data/q.swf")));
-        if (!movie.open(QIODevice::WriteOnly))
-            std::abort();
-        movie.write("FWS\x08");
-    }
 
     qv::ui::Screen::setSize(QSize(1280, 1024));
     CreateStartupWindows();

@@ -66,7 +66,7 @@ QString bankSql() {
     for (int i : order) {
         const int cid = i < BigChapterSize ? BigChapter : 1 + i % 19 + (i % 19 >= BigChapter - 1 ? 1 : 0);
         sql += QStringLiteral("insert into QuesCont(QID,CID,priority,swfFile,ask,askPic,chapRorW) values"
-                              "('%1',%2,%3,'%1.swf','第%3题@jw请完成操作','','%4');")
+                              "('%1',%2,%3,'q.swf','第%3题@jw请完成操作','','%4');")
                    .arg(qidOf(i))
                    .arg(cid)
                    .arg(i + 1)
