@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QTest>
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -112,6 +115,17 @@ QMap<QString, double> treeThreadCpuSeconds() {
     QMap<QString, double> threads;
     addThreads(self(), threads);
     return threads;
+}
+
+long settledTreePssKb(int quietMs) {
+    std::vector<long> kb;
+    QTest::qWait(quietMs);
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(300);
+        kb.push_back(treePssKb());
+    }
+    std::sort(kb.begin(), kb.end());
+    return kb[kb.size() / 2];
 }
 
 } // namespace bench

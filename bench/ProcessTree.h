@@ -9,6 +9,9 @@ namespace bench {
 // Proportional set size in KB: pages shared between the processes count once in the sum.
 long treePssKb();
 long treeRssKb();
+// The engine frees what it dropped in its own time: the median of five readings of treePssKb() 300 ms
+// apart, once the screen has stood for quietMs.
+long settledTreePssKb(int quietMs);
 // The same Pss per process kind ("program", or the web engine's --type), for telling where memory goes.
 QMap<QString, long> treePssKbByKind();
 // CPU time used so far (user + system), in seconds.

@@ -41,16 +41,8 @@ bool show(TShockwaveFlash &flash, const QString &movie) {
     return true;
 }
 
-// The engine frees what it dropped in its own time: the median of a few readings once the screen stands.
 double settledMb() {
-    std::vector<long> kb;
-    QTest::qWait(1000);
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(300);
-        kb.push_back(bench::treePssKb());
-    }
-    std::sort(kb.begin(), kb.end());
-    return kb[kb.size() / 2] / 1024.0;
+    return bench::settledTreePssKb(1000) / 1024.0;
 }
 
 } // namespace

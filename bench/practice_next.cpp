@@ -47,17 +47,6 @@ bool waitForAnswer(TShockwaveFlash *movie, int ms = 10000) {
     return true;
 }
 
-// The engine frees what it dropped in its own time: the median of a few readings once the screen stands.
-long settledPssKb() {
-    std::vector<double> kb;
-    QTest::qWait(500);
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(300);
-        kb.push_back(static_cast<double>(bench::treePssKb()));
-    }
-    return static_cast<long>(bench::median(kb));
-}
-
 struct Run {
     std::vector<double> next, floor;
     long firstKb = 0, lastKb = 0, floorKb = 0;
@@ -83,11 +72,11 @@ void measure(int switches, Run &run) {
         run.next.push_back(clock.nsecsElapsed() / 1e6);
         QTest::qWait(20); // the movie draws, as the candidate would see it
         if (i == 0) {
-            run.firstKb = settledPssKb();
+            run.firstKb = bench::settledTreePssKb(500);
             run.firstByKind = bench::treePssKbByKind();
         }
     }
-    run.lastKb = settledPssKb();
+    run.lastKb = bench::settledTreePssKb(500);
     run.lastByKind = bench::treePssKbByKind();
 
     // The floor: the same movies switched in the same control without the program around it.
@@ -103,7 +92,7 @@ void measure(int switches, Run &run) {
         run.floor.push_back(clock.nsecsElapsed() / 1e6);
         QTest::qWait(20);
     }
-    run.floorKb = settledPssKb();
+    run.floorKb = bench::settledTreePssKb(500);
     run.ok = true;
 }
 

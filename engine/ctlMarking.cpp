@@ -94,9 +94,7 @@ void TCtl::Mark(int state, int answered) {
                 // The write's own error is the one the candidate needs to see.
             }
         }
-        const auto *error = dynamic_cast<const qv::Error *>(&e);
-        throw qv::Error(QStringLiteral("答题记录未能保存：") +
-                        (error ? error->message() : QString::fromUtf8(e.what())));
+        throw qv::Error(QStringLiteral("答题记录未能保存：") + QString::fromUtf8(e.what()));
     }
 }
 

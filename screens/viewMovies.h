@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/Error.h"
 #include "platform/flash/FlashErrors.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/os/ProgramFolder.h"
-#include "platform/ui/Application.h"
+#include "screens/viewPictures.h"
 
 #include <QDir>
 #include <QObject>
@@ -12,9 +11,7 @@
 namespace qv::view {
 
 inline void reportMovieFailure(const QString &file, const QString &reason) {
-    const QString message = qv::flash::movieFailedMessage(QDir::toNativeSeparators(file), reason);
-    QMetaObject::invokeMethod(
-        qApp, [message] { qv::ui::Application::reportError(qv::Error(message)); }, Qt::QueuedConnection);
+    reportWhenIdle(qv::flash::movieFailedMessage(QDir::toNativeSeparators(file), reason));
 }
 
 // A movie the control cannot play leaves its area blank; the candidate is told which file it was.

@@ -38,10 +38,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 QStringList DownloadUrls;
 QStringList DownloadFiles;
@@ -196,10 +194,6 @@ QString temporaryOf(const QString &target, const QString &token) {
     return target + QStringLiteral(".update-") + token;
 }
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool readVersion(const QString &text, double &value) {
     bool ok = false;
     value = QLocale::c().toDouble(text.trimmed(), &ok);
@@ -217,53 +211,22 @@ bool matches(const QString &path, const qv::update::UpdateManifestFile &file) {
     }
 }
 
-// Writes source to a new file at temporary, with the given mode, through to the disk.
-void writeTemporary(const QString &source, const QString &temporary, mode_t mode) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString()));
-    const QByteArray path = QFile::encodeName(temporary);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail(QStringLiteral("%1 cannot be written: %2").arg(temporary, systemReason(errno)));
-    const auto cannot = [&](int error) {
-        ::close(fd);
-        ::unlink(path.constData());
-        fail(QStringLiteral("%1 cannot be written: %2").arg(temporary, systemReason(error)));
-    };
-    if (::fchmod(fd, mode) != 0)
-        cannot(errno);
-    QByteArray buffer;
-    while (!(buffer = in.read(1 << 16)).isEmpty()) {
-        const char *at = buffer.constData();
-        qsizetype left = buffer.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                cannot(n < 0 ? errno : ENOSPC);
-            at += n;
-            left -= n;
-        }
-    }
-    if (in.error() != QFileDevice::NoError)
-        cannot(EIO);
-    if (::fsync(fd) != 0)
-        cannot(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(path.constData());
-        fail(QStringLiteral("%1 cannot be written: %2").arg(temporary, systemReason(error)));
-    }
+// The permission bits a file written at path takes: those of the file it replaces, else fallback's, else
+// 0644.
+int permissionsFor(const QString &path, const QString &fallback = {}) {
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0 ||
+        (!fallback.isEmpty() && ::stat(QFile::encodeName(fallback).constData(), &old) == 0))
+        return static_cast<int>(old.st_mode & 07777);
+    return 0644;
 }
 
-void syncFolder(const QString &folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+// The notes of an update, after the last ones, in a log that the installation keeps.
+bool appendNotes(const QString &log, const QString &notes) {
+    QFile file(log);
+    const QByteArray bytes = (notes + QStringLiteral("\r\n")).toUtf8();
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
+           file.flush();
 }
 
 // The secrets of the installation and of the request never reach a log.
@@ -401,10 +364,8 @@ void TupdateForm::FormCreate() {
         const QString log = TKelv::ProgramFolder() + QStringLiteral("update.log");
         if (FinishLeftover() == Leftover::Finished && QFileInfo::exists(log)) {
             appendToLog(QStringLiteral("软件更新完成：上次中断的更新已补完"));
-            QFile file(log);
-            const QByteArray bytes = (m_finishedNotes + QStringLiteral("\r\n")).toUtf8();
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
-                qCWarning(lcUpdate).noquote() << "update.log cannot be appended to:" << file.errorString();
+            if (!appendNotes(log, m_finishedNotes))
+                qCWarning(lcUpdate) << "update.log cannot be appended to";
         }
     } catch (const std::exception &e) {
         RecordFailure(QString::fromUtf8(e.what()));
@@ -818,13 +779,8 @@ void TupdateForm::CopyTree(const QString &source, const QString &target) {
             fail(QStringLiteral("The folder %1 cannot be made").arg(folder));
     for (const qv::update::UpdateManifestFile &file : m_staged->files) {
         const QString to = root + file.name;
-        struct stat old {};
-        mode_t mode = 0;
-        if (::stat(QFile::encodeName(to).constData(), &old) == 0)
-            mode = old.st_mode & 07777;
-        else if (::stat(QFile::encodeName(source + QLatin1Char('/') + file.name).constData(), &old) == 0)
-            mode = old.st_mode & 07777;
-        writeTemporary(source + QLatin1Char('/') + file.name, temporaryOf(to, m_staged->token), mode);
+        const QString from = source + QLatin1Char('/') + file.name;
+        qv::os::copyToNewFile(from, temporaryOf(to, m_staged->token), permissionsFor(to, from));
     }
 }
 
@@ -844,17 +800,15 @@ void TupdateForm::ReplaceFiles(bool checkTemporaries) {
             if (!matches(download, file))
                 fail(QStringLiteral("%1 cannot be put in place: its download is gone").arg(file.name));
             QFile::remove(temporary);
-            struct stat old {};
-            const mode_t mode =
-                ::stat(QFile::encodeName(target).constData(), &old) == 0 ? old.st_mode & 07777 : 0644;
-            writeTemporary(download, temporary, mode);
+            qv::os::copyToNewFile(download, temporary, permissionsFor(target));
         }
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
-            fail(QStringLiteral("%1 cannot be put in place: %2").arg(file.name, systemReason(errno)));
+            fail(QStringLiteral("%1 cannot be put in place: %2")
+                     .arg(file.name, QString::fromLocal8Bit(std::strerror(errno))));
         qCInfo(lcUpdate).noquote() << "put in place:" << file.name;
     }
     for (const QString &folder : folders)
-        syncFolder(folder);
+        qv::os::syncFolder(folder);
 }
 
 void TupdateForm::DiscardStaged() {
@@ -873,13 +827,9 @@ bool TupdateForm::DeleteFolder(const QString &path) {
 void TupdateForm::WriteUpdateLog() {
     const QString log = TKelv::ProgramFolder() + QStringLiteral("update.log");
     if (QFileInfo::exists(log)) {
-        QFile file(log);
         // UTF-8, as the desktop's text viewers read a file without a mark.
-        const QByteArray bytes = (UpdateNotes + QStringLiteral("\r\n")).toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-            !file.flush())
+        if (!appendNotes(log, UpdateNotes))
             fail(QStringLiteral("update.log cannot be appended to"));
-        file.close();
     }
     // The desktop's own opener for text files stands in for Notepad.
     qv::ui::openDocument(log);

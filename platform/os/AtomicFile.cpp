@@ -58,7 +58,7 @@ bool writeAll(int fd, const QByteArray &bytes) {
     return true;
 }
 
-void syncFolder(const QByteArray &folder) {
+void syncFolderNamed(const QByteArray &folder) {
     Descriptor dir{::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     // The new file is in place already; a folder that cannot be synced only delays its durability.
     if (dir.fd < 0 || ::fsync(dir.fd) != 0)
@@ -169,7 +169,38 @@ void replaceFile(const QString &path, const QByteArray &bytes, int permissions) 
         fail(errno);
     if (::rename(temporary.constData(), target.constData()) != 0)
         fail(errno);
-    syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    syncFolderNamed(QFile::encodeName(QFileInfo(path).absolutePath()));
+}
+
+void copyToNewFile(const QString &source, const QString &path, int permissions) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件 %1：%2").arg(source, in.errorString()));
+    const QByteArray target = QFile::encodeName(path);
+    Descriptor out{::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (out.fd < 0)
+        cannotWrite(path, errno);
+    const auto fail = [&](int error) {
+        ::unlink(target.constData());
+        cannotWrite(path, error);
+    };
+    if (::fchmod(out.fd, static_cast<mode_t>(permissions)) != 0)
+        fail(errno);
+    QByteArray buffer;
+    while (!(buffer = in.read(1 << 16)).isEmpty()) {
+        if (!writeAll(out.fd, buffer))
+            fail(errno);
+    }
+    if (in.error() != QFileDevice::NoError)
+        fail(EIO);
+    if (::fsync(out.fd) != 0)
+        fail(errno);
+    if (::close(out.release()) != 0)
+        fail(errno);
+}
+
+void syncFolder(const QString &folder) {
+    syncFolderNamed(QFile::encodeName(folder));
 }
 
 } // namespace qv::os

@@ -41,4 +41,12 @@ bool readWholeFile(const QString &path, QByteArray &bytes, QString &reason);
 // qv::Error names path. permissions < 0 keeps those of the old file (a new one gets the umask's).
 void replaceFile(const QString &path, const QByteArray &bytes, int permissions = -1);
 
+// Copies the file at source to a new file at path, which must not exist yet, with the given permission
+// bits, through to the disk. On any failure nothing stays at path and qv::Error names the file at fault.
+void copyToNewFile(const QString &source, const QString &path, int permissions);
+
+// Makes the names of the files just made or renamed in folder durable; a failure is only logged, as the
+// files are in place already.
+void syncFolder(const QString &folder);
+
 } // namespace qv::os

@@ -48,6 +48,14 @@ protected:
                      .arg(i, 2, 10, QLatin1Char('0'))
                      .arg(i));
     }
+    // The main movie sends command with the main window shown; true once the one box it opens is answered.
+    static bool sendAnsweringTheBox(const QString &command) {
+        MainForm->show();
+        uitest::reset();
+        uitest::answerNextBox(qv::ui::Ok);
+        qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(command);
+        return uitest::waitForAnswers();
+    }
     void setRoom(int eid, const QVariant &text) {
         qv::data::Query q(dbForm->UniConnection1);
         q.setSql(QStringLiteral("delete from exam where EID=:eid"));
@@ -200,11 +208,7 @@ TEST_F(ExamTest, ARoomItemWhosePiecesAreNoNumbersFailsTheRoomAndLeavesTheLastPap
 
     // From the main movie: the room is reported and not entered.
     setRoom(1, "3-1,1-x");
-    MainForm->show();
-    uitest::reset();
-    uitest::answerNextBox(qv::ui::Ok);
-    qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(QStringLiteral("jhq_gdkc1_ks"));
-    ASSERT_TRUE(uitest::waitForAnswers());
+    ASSERT_TRUE(sendAnsweringTheBox(QStringLiteral("jhq_gdkc1_ks")));
     pump();
     EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
     EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("考场1的第2项“1-x”")))
@@ -250,12 +254,8 @@ TEST_F(ExamTest, ABankThatCannotBeReadFailsTheExamCommand) {
     dbForm->UniConnection1.setBusyTimeoutMs(100);
     for (const QString &command : {QStringLiteral("jhq_gdkc1_ks"), QStringLiteral("mnkc_ks")}) {
         SCOPED_TRACE(command.toStdString());
-        MainForm->show();
         holder.executeDirect(QStringLiteral("begin exclusive;"));
-        uitest::reset();
-        uitest::answerNextBox(qv::ui::Ok);
-        qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(command);
-        ASSERT_TRUE(uitest::waitForAnswers());
+        ASSERT_TRUE(sendAnsweringTheBox(command));
         holder.rollback();
         pump();
         ASSERT_EQ(uitest::shownBoxes().size(), 1);
@@ -271,11 +271,7 @@ TEST_F(ExamTest, AnEmptyRoomIsReportedAndNoLoginShown) {
     for (const QVariant &room : {QVariant("1-9,x"), QVariant()}) {
         SCOPED_TRACE(room.isNull() ? "NULL" : "1-9,x");
         setRoom(1, room);
-        MainForm->show();
-        uitest::reset();
-        uitest::answerNextBox(qv::ui::Ok);
-        qv::flash::ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(QStringLiteral("jhq_gdkc1_ks"));
-        ASSERT_TRUE(uitest::waitForAnswers());
+        ASSERT_TRUE(sendAnsweringTheBox(QStringLiteral("jhq_gdkc1_ks")));
         pump();
         EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("温馨提示"));
         EXPECT_EQ(uitest::lastBox().text, QStringLiteral("考场为空"));
