@@ -71,8 +71,20 @@ Slist headerList(const Headers &headers) {
     throw qv::Error(QStringLiteral("HTTP request to %1 failed: %2").arg(url, detail));
 }
 
+struct ReplyState {
+    QByteArray *body = nullptr;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char *data, size_t size, size_t count, void *user) {
-    static_cast<QByteArray *>(user)->append(data, static_cast<qsizetype>(size * count));
+    auto *state = static_cast<ReplyState *>(user);
+    const qint64 n = static_cast<qint64>(size * count);
+    if (state->maxBytes > 0 && state->body->size() + n > state->maxBytes) {
+        state->tooLarge = true;
+        return 0;
+    }
+    state->body->append(data, static_cast<qsizetype>(n));
     return size * count;
 }
 
@@ -134,8 +146,8 @@ size_t writeFile(char *data, size_t size, size_t count, void *user) {
     const qint64 n = static_cast<qint64>(size * count);
     long status = 0;
     curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400)
-        return size * count; // an error page is read and dropped; the status raises afterwards
+    if (status < 200 || status >= 300)
+        return 0; // not the file: its status raises afterwards, and its body is not read
     const qint64 announced = announcedSize(state->easy);
     if ((announced > 0 && state->written + n > announced) ||
         (state->maxBytes > 0 && state->written + n > state->maxBytes)) {
@@ -177,14 +189,20 @@ Response post(const QString &url, const Headers &headers, const QByteArray &body
     all.append({QByteArrayLiteral("Expect"), QByteArray()});
     const Slist list = headerList(all);
     Response response;
+    ReplyState state;
+    state.body = &response.body;
+    state.maxBytes = limits.maxReplyBytes;
     check(curl_easy_setopt(c, CURLOPT_POST, 1L), "post");
     check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData()), "body");
     check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())),
           "body size");
     check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get()), "headers");
     check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody), "reader");
-    check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body), "reader data");
+    check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &state), "reader data");
     const CURLcode code = curl_easy_perform(c);
+    if (state.tooLarge)
+        throw qv::Error(
+            QStringLiteral("The reply of %1 is larger than %2 bytes").arg(url).arg(state.maxBytes));
     if (code != CURLE_OK)
         failTransfer(url, code, errorBuffer);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
@@ -249,6 +267,18 @@ qint64 download(const QString &url, const QString &path, const Progress &progres
         QFile::remove(path);
         throw qv::Error(text);
     };
+    // The status first: an answer that is not the file says so whatever else went wrong with it.
+    if (status >= 300 && status < 400) {
+        curl_header *location = nullptr;
+        curl_easy_header(c, "Location", 0, CURLH_HEADER, -1, &location);
+        fail(QStringLiteral(
+                 "The download of %1 was redirected (HTTP status %2 to %3); redirects are not followed")
+                 .arg(url)
+                 .arg(status)
+                 .arg(location ? QString::fromUtf8(location->value) : QStringLiteral("no address")));
+    }
+    if (status != 0 && (status < 200 || status >= 300))
+        fail(QStringLiteral("The download of %1 failed with HTTP status %2").arg(url).arg(status));
     if (state.stalled)
         fail(QStringLiteral("The download of %1 stalled: fewer than %2 bytes in %3 s")
                  .arg(url)
@@ -264,8 +294,6 @@ qint64 download(const QString &url, const QString &path, const Progress &progres
         QFile::remove(path);
         failTransfer(url, code, errorBuffer);
     }
-    if (status >= 400 || status < 200)
-        fail(QStringLiteral("The download of %1 failed with HTTP status %2").arg(url).arg(status));
     if (announced > 0 && state.written != announced)
         fail(QStringLiteral("The download of %1 ended after %2 of %3 bytes")
                  .arg(url)

@@ -9,14 +9,18 @@
 
 namespace qv::net {
 
-// Limits of one request. A SOAP call is short: its whole exchange is bounded. A download may be large, so
-// instead of a total bound it fails as soon as fewer than lowSpeedBytes × lowSpeedSeconds bytes arrived in
-// the last lowSpeedSeconds (checked about once a second; downloads only).
+// Limits of one request. A SOAP call is short: its whole exchange is bounded, and so is the reply it holds in
+// memory. A download may be large, so instead of a total bound it fails as soon as fewer than
+// lowSpeedBytes × lowSpeedSeconds bytes arrived in the last lowSpeedSeconds (checked about once a second;
+// downloads only); its size is bounded by the caller's maxBytes.
 struct Limits {
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 30000; // 0: no total bound
     int lowSpeedBytes = 0;      // 0: no stall check
     int lowSpeedSeconds = 0;
+    qint64 maxReplyBytes = 4 * 1024 * 1024; // post(): a longer reply body fails the call
+
+    bool operator==(const Limits &) const = default;
 
     // A download: connect within 10 s, then any length, but never stalled below 1 byte/s for 30 s.
     static Limits forDownload() { return Limits{10000, 0, 1, 30}; }
@@ -55,12 +59,13 @@ using Progress = std::function<bool(qint64 received, qint64 expected)>;
 
 // POST with the given headers and body. Only http and https are spoken; HTTPS certificates and host names are
 // validated; redirects are not followed. Raises qv::Error when no HTTP answer arrives (connection, time-out,
-// certificate); an HTTP error status is returned, not raised, so the caller can read a SOAP fault in its
-// body.
+// certificate) or when its body passes limits.maxReplyBytes; an HTTP error status is returned, not raised, so
+// the caller can read a SOAP fault in its body.
 Response post(const QString &url, const Headers &headers, const QByteArray &body, const Limits &limits = {});
 
 // GET into the file at path (created or emptied). Raises qv::Error on a connection failure, a time-out, a
-// stall, an HTTP error status, a body larger than the announced size or than maxBytes (when > 0), a write
+// stall, an answer whose status is not 2xx (a redirect among them: it is not followed, and the body of such
+// an answer is not read), a body larger than the announced size or than maxBytes (when > 0), a write
 // failure or a cancellation; the partial file is removed then. Returns the bytes written.
 qint64 download(const QString &url, const QString &path, const Progress &progress, const Limits &limits,
                 qint64 maxBytes = 0, const DownloadRequest &request = {});

@@ -1,10 +1,12 @@
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
 #include "platform/Error.h"
+#include "platform/net/Http.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "tests/engine/CtlFixture.h"
 #include "tests/update/ServiceProcess.h"
 #include "update/Service.h"
+#include "update/UpdateManifest.h"
 #include "update/share.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -146,6 +149,63 @@ TEST(SoapWireForm, TheServiceOffersAnUpdateOnlyFromTheVersionsItNames) {
         EXPECT_THROW(ask(version), qv::soap::SoapFault) << version;
 }
 
+// A manifest signed for a version the content does not offer would vouch for an update never offered from it:
+// a reply replayed to a bank at that version would pass.
+TEST(UpdateService, SignsAManifestOnlyForTheVersionsItOffers) {
+    ServiceProcess service;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto fetch = [&](const QString &name, const QString &query, QByteArray &body) {
+        const QString path = dir.filePath(name);
+        try {
+            qv::net::download(service.baseUrl() + QStringLiteral("/download/") + name + query, path, {},
+                              qv::net::Limits{3000, 5000, 0, 0});
+        } catch (const qv::Error &e) {
+            return e.message();
+        }
+        QFile file(path);
+        body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return QString();
+    };
+    const struct {
+        const char *query;
+        bool offered;
+    } cases[] = {{"?from=1.0", true},  {"?from=1", true},  {"?from=1.00", true}, {"?from=1.5", false},
+                 {"?from=2.0", false}, {"?from=2", false}, {"?from=3", false},   {"?from=abc", false},
+                 {"?from=", false},    {"", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString query = QString::fromLatin1(c.query);
+        QByteArray json;
+        QByteArray signature;
+        const QString jsonError = fetch(qv::update::UpdateManifest::jsonName(), query, json);
+        const QString signatureError = fetch(qv::update::UpdateManifest::signatureName(), query, signature);
+        if (!c.offered) {
+            EXPECT_TRUE(jsonError.contains(QStringLiteral("HTTP status 404"))) << jsonError.toStdString();
+            EXPECT_TRUE(signatureError.contains(QStringLiteral("HTTP status 404")))
+                << signatureError.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(jsonError.isEmpty() && signatureError.isEmpty())
+            << jsonError.toStdString() << signatureError.toStdString();
+        const qv::update::UpdateManifest manifest =
+            qv::update::verifyManifest(json, signature, service.publicKeyHex());
+        EXPECT_EQ(manifest.fromVersion, QStringLiteral("1.0"));
+        EXPECT_EQ(manifest.version, QStringLiteral("2.0"));
+    }
+
+    // The version asked travels as a number; the reply's manifest addresses spell it as the content does.
+    QObject owner;
+    const QString km = QStringLiteral("中文Excel 2003");
+    const UpdateDataResult list =
+        clientFor(service, &owner)
+            ->service()
+            ->UpdateData(km, 1.0, TKelv::Md5Chain(ServiceProcess::signingText(), km, QStringLiteral("1.0")));
+    for (const QString &name :
+         {qv::update::UpdateManifest::jsonName(), qv::update::UpdateManifest::signatureName()})
+        EXPECT_TRUE(list.contains(name + QStringLiteral("?from=1.0<"))) << list.toStdString();
+}
+
 TEST(SoapReply, ResultsFaultsAndHostileMarkup) {
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     const QByteArray env =
@@ -208,7 +268,10 @@ TEST(SoapCall, BadAnswersRaiseAndANeverAnsweringServerIsBounded) {
     const struct {
         const char *bad;
         const char *says;
-    } cases[] = {{"fault", "fault"}, {"http500", "HTTP status 500"}, {"hang", "failed"}};
+    } cases[] = {{"fault", "fault"},
+                 {"http500", "HTTP status 500"},
+                 {"hang", "failed"},
+                 {"endless-soap", "larger than 4194304 bytes"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bad);
         ServiceProcess service({QStringLiteral("--bad"), QString::fromLatin1(c.bad)});

@@ -42,8 +42,9 @@ const char Usage[] =
     "  <folder>/update.json: {\"module\", \"version\", \"fromVersions\": [...], \"sql\": [...], \"notes\": "
     "[...]}\n"
     "  <folder>/files/: the files of the update, by their names relative to the program folder\n"
-    "  --bad: fault | http500 | hang (SOAP never answered) | drop (files cut off half-way) | slow (files\n"
-    "         trickle) | endless (files never end) | bad-signature | bad-name (a file named ../escape.txt)\n"
+    "  --bad: fault | http500 | hang (SOAP never answered) | endless-soap (SOAP replies never end) | drop\n"
+    "         (files cut off half-way) | slow (files trickle) | endless (files never end) | bad-signature |\n"
+    "         bad-name (a file named ../escape.txt)\n"
     "  Prints \"listening on http://127.0.0.1:<port>\" once it accepts requests.\n";
 
 const QString SoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
@@ -219,6 +220,8 @@ private:
         }
         if (m_options.bad == QLatin1String("fault"))
             return fault(res, QStringLiteral("Server was unable to process request."));
+        if (m_options.bad == QLatin1String("endless-soap"))
+            return endlessSoap(res);
         if (!m_rawReply.isEmpty()) {
             res.set_content(m_rawReply.constData(), static_cast<size_t>(m_rawReply.size()),
                             "text/xml; charset=utf-8");
@@ -236,6 +239,27 @@ private:
         if (operation == QLatin1String("UpdateData"))
             return updateData(req, res, values);
         fault(res, QStringLiteral("Unknown operation %1.").arg(operation));
+    }
+
+    // A well-formed reply whose result text never ends.
+    void endlessSoap(httplib::Response &res) {
+        res.set_chunked_content_provider(
+            "text/xml; charset=utf-8", [this](size_t offset, httplib::DataSink &sink) {
+                if (stopping)
+                    return false;
+                if (offset == 0) {
+                    const std::string head =
+                        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                                       "xmlns:soap=\"%1\"><soap:Body><NewGetVersionNOResponse "
+                                       "xmlns=\"%2\"><NewGetVersionNOResult>")
+                            .arg(SoapNs, m_ns.toHtmlEscaped())
+                            .toStdString();
+                    sink.write(head.data(), head.size());
+                }
+                static const std::string block(64 * 1024, '9');
+                sink.write(block.data(), block.size());
+                return true;
+            });
     }
 
     QString versionReply(const QString &module) const {
@@ -260,31 +284,32 @@ private:
     }
 
     bool keyMatches(const QString &key, const QString &versionNo) const {
-        bool ok = false;
-        const double asked = versionNo.toDouble(&ok);
         QStringList candidates{versionNo};
-        for (const QString &v : m_content.fromVersions)
-            if (ok && v.toDouble() == asked)
-                candidates << v;
+        const QString named = offeredFrom(versionNo);
+        if (!named.isEmpty())
+            candidates << named;
         for (const QString &v : candidates)
             if (TKelv::Md5Chain(m_signingText, m_content.module, v) == key)
                 return true;
         return false;
     }
 
-    // Only from a version the content names, and never from the newest: a bank at the new version would run
-    // the statements a second time.
-    bool offersUpdateFrom(const QString &versionNo) const {
+    // The from-version of the content, as the content spells it, that equals the asked one as a number; empty
+    // when the content names none. Never the newest: a bank at the new version would run the statements a
+    // second time.
+    QString offeredFrom(const QString &asked) const {
         bool ok = false;
-        const double asked = versionNo.toDouble(&ok);
+        const double number = asked.trimmed().toDouble(&ok);
         bool newestOk = false;
         const double newest = m_content.version.toDouble(&newestOk);
-        if (!ok || !newestOk || asked >= newest)
-            return false;
-        for (const QString &v : m_content.fromVersions)
-            if (v.toDouble() == asked)
-                return true;
-        return false;
+        if (!ok || !newestOk || number >= newest)
+            return {};
+        for (const QString &v : m_content.fromVersions) {
+            bool named = false;
+            if (v.toDouble(&named) == number && named)
+                return v;
+        }
+        return {};
     }
 
     QString baseUrl(const httplib::Request &req) const {
@@ -322,12 +347,12 @@ private:
             return fault(res, QStringLiteral("No update for this subject."));
         if (!keyMatches(values.value(QStringLiteral("key")), versionNo))
             return fault(res, QStringLiteral("The request key is wrong."));
-        if (!offersUpdateFrom(versionNo))
+        const QString from = offeredFrom(versionNo);
+        if (from.isEmpty())
             return fault(res, QStringLiteral("No update from version %1.").arg(versionNo));
 
         const QString base = baseUrl(req) + QStringLiteral("/download/");
-        const QString query =
-            QStringLiteral("?from=") + QString::fromLatin1(QUrl::toPercentEncoding(versionNo));
+        const QString query = QStringLiteral("?from=") + QString::fromLatin1(QUrl::toPercentEncoding(from));
         QString markup;
         QXmlStreamWriter w(&markup);
         w.writeStartElement(QStringLiteral("downList"));
@@ -361,7 +386,16 @@ private:
 
     void download(const httplib::Request &req, httplib::Response &res) {
         const QString name = QUrl::fromPercentEncoding(QByteArray::fromStdString(req.matches[1].str()));
-        const QString from = QString::fromStdString(req.get_param_value("from"));
+        // A manifest only for an update the content offers: a signed one for any other version would vouch
+        // for an update that was never offered from it.
+        const bool isManifest = name == qv::update::UpdateManifest::jsonName() ||
+                                name == qv::update::UpdateManifest::signatureName();
+        const QString from =
+            isManifest ? offeredFrom(QString::fromStdString(req.get_param_value("from"))) : QString();
+        if (isManifest && from.isEmpty()) {
+            res.status = 404;
+            return;
+        }
         QByteArray body;
         if (name == qv::update::UpdateManifest::jsonName()) {
             body = manifestJson(from);
@@ -462,6 +496,7 @@ Options parse(const QStringList &arguments) {
                                    QStringLiteral("fault"),
                                    QStringLiteral("http500"),
                                    QStringLiteral("hang"),
+                                   QStringLiteral("endless-soap"),
                                    QStringLiteral("drop"),
                                    QStringLiteral("slow"),
                                    QStringLiteral("endless"),
