@@ -947,16 +947,15 @@ TEST_F(UpdaterTest, DownloadsAndTheFoldersOfTemporariesReachTheDiskFirst) {
         QStringList entries;
     };
     QList<Sync> syncs;
+    struct Restore {
+        std::function<void(const QString &)> seam = TupdateForm::SyncToDisk;
+        ~Restore() { TupdateForm::SyncToDisk = seam; }
+    } restore;
     TupdateForm::SyncToDisk = [&](const QString &path) {
         syncs.append({QDir::cleanPath(path), QFileInfo::exists(TupdateForm::JournalPath()), bankVersion(),
                       QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)});
         qv::os::syncToDisk(path);
     };
-    struct Restore {
-        ~Restore() {
-            TupdateForm::SyncToDisk = [](const QString &path) { qv::os::syncToDisk(path); };
-        }
-    } restore;
     Update u;
     u.files = {{QStringLiteral("x.swf"), "x"}, {QStringLiteral("data/new/n.swf"), "n"}};
     publish(u);
@@ -991,7 +990,7 @@ TEST_F(UpdaterTest, DownloadsAndTheFoldersOfTemporariesReachTheDiskFirst) {
 // run updates.
 struct TamperedJournal {
     const char *name;
-    // The journal's text; %1 is the name of a folder beside the installation.
+    // The journal's text; %1 is the name of a folder beside the installation, %2 a SHA-256.
     const char *json;
 };
 
