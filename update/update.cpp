@@ -60,6 +60,10 @@ std::function<void()> TupdateForm::EndProgram = [] {
         QCoreApplication::exit(0);
 };
 
+std::function<void(const QString &)> TupdateForm::SyncToDisk = [](const QString &path) {
+    qv::os::syncToDisk(path);
+};
+
 // Downloads may be large, so they have no total bound; a server that stops sending fails them instead.
 qv::net::Limits TupdateForm::DownloadLimits = qv::net::Limits::forDownload();
 
@@ -157,16 +161,21 @@ std::pair<qsizetype, bool> addSorted(QStringList &list, const QString &text) {
     return {at, true};
 }
 
-// A name from the network must stay inside the download folder; "\" counts as a folder separator.
+// A name from the network or the journal must stay inside the program folder and out of the download
+// folder, which holds the journal and is deleted after the run; "\" counts as a folder separator.
 void checkName(const QString &name) {
     const QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const bool drive = path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || drive || path.endsWith(QLatin1Char('/')) ||
         path.contains(QChar(0)))
         fail(QStringLiteral("The update names a file that is refused: %1").arg(name));
-    for (const QString &segment : path.split(QLatin1Char('/')))
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString &segment : segments)
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
             fail(QStringLiteral("The update names a file that is refused: %1").arg(name));
+    if (segments.first().compare(QFileInfo(TupdateForm::DownloadFolder()).fileName(), Qt::CaseInsensitive) ==
+        0)
+        fail(QStringLiteral("The update names a file in the download folder: %1").arg(name));
 }
 
 QString localName(const QString &name) {
@@ -178,12 +187,6 @@ QByteArray readSmallFile(const QString &path, qint64 limit) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         fail(QStringLiteral("%1 cannot be read").arg(QFileInfo(path).fileName()));
     return file.readAll();
-}
-
-// The journal of the files written beside their targets: listed before the first is written, kept until
-// the last is renamed, so whatever a kill leaves can be removed (before the commit) or finished (after it).
-QString journalPath() {
-    return TupdateForm::DownloadFolder() + QStringLiteral("/update.journal");
 }
 
 QString programPath(const QString &relative) {
@@ -198,6 +201,13 @@ bool readVersion(const QString &text, double &value) {
     bool ok = false;
     value = QLocale::c().toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(value);
+}
+
+// A bank whose version column is a number reads "2.0" back as "2": versions are the same as numbers.
+bool sameVersion(const QString &a, const QString &b) {
+    double x = 0;
+    double y = 0;
+    return readVersion(a, x) && readVersion(b, y) && x == y;
 }
 
 bool matches(const QString &path, const qv::update::UpdateManifestFile &file) {
@@ -237,14 +247,52 @@ QString withoutSecrets(QString text, const QStringList &secrets) {
     return text;
 }
 
+// Only a log that the installation keeps is written to; none is made.
 void appendToLog(const QString &line) {
     QFile file(TKelv::ProgramFolder() + QStringLiteral("update.log"));
+    if (!file.exists())
+        return;
     const QByteArray bytes = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
                               line + QStringLiteral("\r\n"))
                                  .toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-        !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) ||
+        file.write(bytes) != bytes.size() || !file.flush())
         qCWarning(lcUpdate).noquote() << "update.log cannot be appended to:" << file.errorString();
+}
+
+bool isLowerHex(const QString &text, qsizetype length) {
+    if (text.size() != length)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+// The form of the token CopyTree writes: a 64-bit random number in base 36.
+bool isToken(const QString &text) {
+    if (text.isEmpty() || text.size() > 13)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            return false;
+    return true;
+}
+
+QString requireText(const QJsonObject &object, const char *key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        fail(QStringLiteral("it lacks the text %1").arg(QLatin1String(key)));
+    return value.toString();
+}
+
+QJsonArray requireList(const QJsonObject &object, const char *key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isArray())
+        fail(QStringLiteral("it lacks the list %1").arg(QLatin1String(key)));
+    return value.toArray();
 }
 
 } // namespace
@@ -270,30 +318,43 @@ struct TupdateForm::Staged {
             .toJson();
     }
 
-    static Staged read() {
-        QByteArray bytes;
-        QString reason;
-        if (!qv::os::readWholeFile(journalPath(), bytes, reason))
-            fail(QStringLiteral("The journal of the unfinished update cannot be read: %1").arg(reason));
-        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    // The journal is a file on the disk like any other: only one in the form toJson() writes, whose names
+    // stay inside the program folder, is acted on. Raises qv::Error with the reason for any other.
+    static Staged parse(const QByteArray &bytes) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            fail(QStringLiteral("it is no JSON object"));
+        const QJsonObject o = document.object();
         Staged staged;
-        staged.version = o.value(QStringLiteral("version")).toString();
-        staged.token = o.value(QStringLiteral("token")).toString();
-        staged.notes = o.value(QStringLiteral("notes")).toString();
-        for (const QJsonValue &v : o.value(QStringLiteral("folders")).toArray())
+        staged.version = requireText(o, "version");
+        double version = 0;
+        if (!readVersion(staged.version, version))
+            fail(QStringLiteral("its version %1 is no number").arg(staged.version));
+        staged.token = requireText(o, "token");
+        if (!isToken(staged.token))
+            fail(QStringLiteral("its token is not one the updater writes"));
+        staged.notes = requireText(o, "notes");
+        for (const QJsonValue &v : requireList(o, "folders")) {
+            if (!v.isString())
+                fail(QStringLiteral("a folder is no text"));
+            checkName(v.toString());
             staged.folders.append(v.toString());
-        for (const QJsonValue &v : o.value(QStringLiteral("files")).toArray()) {
-            const QJsonObject f = v.toObject();
-            staged.files.append({f.value(QStringLiteral("name")).toString(),
-                                 static_cast<qint64>(f.value(QStringLiteral("size")).toDouble()),
-                                 f.value(QStringLiteral("sha256")).toString().toLatin1()});
         }
-        if (staged.version.isEmpty() || staged.token.isEmpty())
-            fail(QStringLiteral("The journal of the unfinished update is damaged"));
-        for (const qv::update::UpdateManifestFile &f : staged.files)
-            checkName(f.name);
-        for (const QString &folder : staged.folders)
-            checkName(folder);
+        for (const QJsonValue &v : requireList(o, "files")) {
+            const QJsonObject f = v.toObject();
+            const QString name = requireText(f, "name");
+            checkName(name);
+            const QJsonValue size = f.value(QStringLiteral("size"));
+            const double sizeValue = size.toDouble(-1);
+            if (!size.isDouble() || sizeValue < 0 || sizeValue > 9007199254740992.0 ||
+                sizeValue != static_cast<double>(static_cast<qint64>(sizeValue)))
+                fail(QStringLiteral("the size of %1 is invalid").arg(name));
+            const QString sha256 = requireText(f, "sha256");
+            if (!isLowerHex(sha256, 64))
+                fail(QStringLiteral("the sha256 of %1 is invalid").arg(name));
+            staged.files.append({name, static_cast<qint64>(sizeValue), sha256.toLatin1()});
+        }
         return staged;
     }
 };
@@ -380,7 +441,19 @@ TupdateForm::Leftover TupdateForm::FinishLeftover() {
         if (!lock->locked())
             return Leftover::None;
     }
-    if (!QFileInfo::exists(journalPath())) {
+    std::unique_ptr<Staged> staged;
+    if (QFileInfo::exists(JournalPath())) {
+        QByteArray bytes;
+        QString reason;
+        if (!qv::os::readWholeFile(JournalPath(), bytes, reason))
+            fail(QStringLiteral("The journal of the unfinished update cannot be read: %1").arg(reason));
+        try {
+            staged = std::make_unique<Staged>(Staged::parse(bytes));
+        } catch (const qv::Error &e) {
+            SetJournalAside(QString::fromUtf8(e.what()));
+        }
+    }
+    if (!staged) {
         if (!QFileInfo::exists(DownloadFolder()))
             return Leftover::None;
         // Downloads of a run that ended before it wrote anything beside the program's files.
@@ -388,8 +461,8 @@ TupdateForm::Leftover TupdateForm::FinishLeftover() {
         qCInfo(lcUpdate) << "removed the downloads of an interrupted update";
         return Leftover::Discarded;
     }
-    m_staged = std::make_unique<Staged>(Staged::read());
-    if (TdbCtl::GetVersion() != m_staged->version) {
+    m_staged = std::move(staged);
+    if (!sameVersion(TdbCtl::GetVersion(), m_staged->version)) {
         DiscardStaged();
         qCInfo(lcUpdate) << "removed what an update interrupted before its commit had written";
         return Leftover::Discarded;
@@ -416,6 +489,11 @@ void TupdateForm::FormClose() {
 
 QString TupdateForm::DownloadFolder() {
     return TKelv::ProgramFolder() + QStringLiteral("update");
+}
+
+// No name of an update may begin with the download folder's, so no download takes the journal's place.
+QString TupdateForm::JournalPath() {
+    return DownloadFolder() + QStringLiteral("/update/journal");
 }
 
 QString TupdateForm::StatusText() const {
@@ -613,11 +691,14 @@ void TupdateForm::ReadManifest() {
     const QByteArray signature = readSmallFile(folder + UpdateManifest::signatureName(), MaxSignatureBytes);
     auto manifest = std::make_unique<UpdateManifest>(
         qv::update::verifyManifest(json, signature, InstallationSettings::read().updateVerifyKey));
-    // The version asked travels as a number, so the publisher may write it as "2.1" for "2.10".
-    bool isNumber = false;
-    const double from = QLocale::c().toDouble(manifest->fromVersion.trimmed(), &isNumber);
-    if (!isNumber || std::round(from * 10000.0) / 10000.0 != m_versionNo)
-        fail(QStringLiteral("The manifest is for another version"));
+    // The version asked travels as a number, so the publisher may write it as "2.1" for "2.10"; a manifest
+    // for any other version is not for this bank, however it was signed.
+    double from = 0;
+    double asked = 0;
+    if (!readVersion(manifest->fromVersion, from) || !readVersion(m_versionText, asked) || from != asked)
+        fail(QStringLiteral("The manifest is for another version: it updates from %1, the request was made "
+                            "from %2")
+                 .arg(manifest->fromVersion, m_versionText));
     if (manifest->module != m_km || manifest->version != NewVersion)
         fail(QStringLiteral("The manifest is for another update"));
     // A signed manifest replayed to a bank that has it already would run its statements a second time.
@@ -638,8 +719,6 @@ void TupdateForm::ReadManifest() {
     for (const QString &name : DownloadFiles) {
         if (name == UpdateManifest::jsonName() || name == UpdateManifest::signatureName())
             continue;
-        if (localName(name) == QFileInfo(journalPath()).fileName())
-            fail(QStringLiteral("The update names the updater's own journal"));
         if (!manifest->file(name))
             fail(QStringLiteral("The manifest does not cover %1").arg(name));
         ++covered;
@@ -772,16 +851,37 @@ void TupdateForm::CopyTree(const QString &source, const QString &target) {
                      .arg(file.name));
         staged->files.append({relative, file.size, file.sha256});
     }
-    qv::os::replaceFile(journalPath(), staged->toJson());
+    if (!QDir().mkpath(QFileInfo(JournalPath()).path()))
+        fail(QStringLiteral("The folder of the journal cannot be made"));
+    // Once the journal lists them, a start after a power cut may need the downloads to finish the update.
+    // The download folder's own name, in the program folder, is what the journal is found by.
+    QSet<QString> downloadFolders{QFileInfo(source).absoluteFilePath(), QFileInfo(source).absolutePath()};
+    for (const qv::update::UpdateManifestFile &file : staged->files) {
+        const QString download = source + QLatin1Char('/') + file.name;
+        SyncToDisk(download);
+        for (QString folder = QFileInfo(download).absolutePath(); !downloadFolders.contains(folder);
+             folder = QFileInfo(folder).absolutePath())
+            downloadFolders.insert(folder);
+    }
+    for (const QString &folder : downloadFolders)
+        SyncToDisk(folder);
+    qv::os::replaceFile(JournalPath(), staged->toJson());
     m_staged = std::move(staged);
     for (const QString &folder : m_staged->folders)
         if (!QDir().mkdir(root + folder))
             fail(QStringLiteral("The folder %1 cannot be made").arg(folder));
+    QSet<QString> folders;
     for (const qv::update::UpdateManifestFile &file : m_staged->files) {
         const QString to = root + file.name;
         const QString from = source + QLatin1Char('/') + file.name;
         qv::os::copyToNewFile(from, temporaryOf(to, m_staged->token), permissionsFor(to, from));
+        folders.insert(QFileInfo(to).absolutePath());
     }
+    // The commit follows: every temporary, and every folder made for one, must be found after a power cut.
+    for (const QString &folder : m_staged->folders)
+        folders.insert(QFileInfo(root + folder).absolutePath());
+    for (const QString &folder : folders)
+        SyncToDisk(folder);
 }
 
 // Renames each written file over its target, as the journal lists them. A file renamed already is passed
@@ -809,6 +909,20 @@ void TupdateForm::ReplaceFiles(bool checkTemporaries) {
     }
     for (const QString &folder : folders)
         qv::os::syncFolder(folder);
+}
+
+// A journal that cannot be acted on names nothing that may be removed or put in place: it is kept beside
+// the installation for whoever looks into it, and reported once, so that it stops no later run.
+void TupdateForm::SetJournalAside(const QString &why) {
+    const QString aside = TKelv::ProgramFolder() + QStringLiteral("update.journal.refused-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    if (::rename(QFile::encodeName(JournalPath()).constData(), QFile::encodeName(aside).constData()) != 0)
+        fail(
+            QStringLiteral("The journal of the unfinished update is refused (%1) and cannot be set aside: %2")
+                .arg(why, QString::fromLocal8Bit(std::strerror(errno))));
+    qv::os::syncFolder(TKelv::ProgramFolder());
+    RecordFailure(QStringLiteral("The journal of the unfinished update is refused (%1); it is kept as %2")
+                      .arg(why, QFileInfo(aside).fileName()));
 }
 
 void TupdateForm::DiscardStaged() {

@@ -91,12 +91,18 @@ public:
 
     // The download folder ("update" in the program folder) and the text of panel 0 of the status bar.
     static QString DownloadFolder();
+    // The journal of the files written beside their targets: listed before the first is written, kept until
+    // the last is renamed, so whatever a kill leaves can be removed (before the commit) or finished (after
+    // it).
+    static QString JournalPath();
     QString StatusText() const;
     static QString ProgressText(qint64 position, qint64 rangeEnd);
 
     // Seams: how a run ends the other processes of the program and ends its own; tests replace them.
     static std::function<void(const QString &exeName)> KillProcesses;
     static std::function<void()> EndProgram;
+    // How a run makes a file or folder reach the disk before its journal or its commit counts on it.
+    static std::function<void(const QString &path)> SyncToDisk;
     // Connect and stall limits of every download; tests shorten them.
     static qv::net::Limits DownloadLimits;
 
@@ -114,6 +120,7 @@ private:
     void ReadManifest();
     void ReplaceFiles(bool checkTemporaries);
     void DiscardStaged();
+    void SetJournalAside(const QString &why);
     void CompleteRun();
     void RecordFailure(const QString &what);
 

@@ -203,4 +203,10 @@ void syncFolder(const QString &folder) {
     syncFolderNamed(QFile::encodeName(folder));
 }
 
+void syncToDisk(const QString &path) {
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0 || ::fsync(file.fd) != 0)
+        cannotWrite(path, errno);
+}
+
 } // namespace qv::os

@@ -49,4 +49,8 @@ void copyToNewFile(const QString &source, const QString &path, int permissions);
 // files are in place already.
 void syncFolder(const QString &folder);
 
+// Makes the file or folder at path, as it stands, reach the disk: a file's content, a folder's names. Raises
+// qv::Error naming path when it cannot.
+void syncToDisk(const QString &path);
+
 } // namespace qv::os

@@ -40,4 +40,20 @@ TEST(AtomicFile, FailedFinalRenameRaisesAndLeavesNoTemporary) {
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("target")});
 }
 
+// A file or folder that cannot reach the disk is an error its caller hears of, naming it.
+TEST(AtomicFile, SyncToDiskTakesFilesAndFoldersAndRaisesForWhatIsNotThere) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    qv::os::replaceFile(path, "one");
+    EXPECT_NO_THROW(qv::os::syncToDisk(path));
+    EXPECT_NO_THROW(qv::os::syncToDisk(dir.path()));
+    try {
+        qv::os::syncToDisk(dir.filePath(QStringLiteral("gone")));
+        ADD_FAILURE() << "no error";
+    } catch (const qv::Error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(dir.filePath(QStringLiteral("gone"))));
+    }
+}
+
 } // namespace

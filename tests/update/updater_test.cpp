@@ -1,6 +1,7 @@
 #include "engine/InstallationSettings.h"
 #include "engine/Kelv.h"
 #include "engine/dbModel.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "tests/support/TestBank.h"
@@ -20,6 +21,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -69,6 +71,17 @@ KeyPair makeKey() {
     BIO_free(bio);
     EVP_PKEY_free(key);
     return pair;
+}
+
+// The warnings of the updater's logging category, which every failure reaches whether or not a log is kept.
+QStringList categoryWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordUpdateWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type == QtWarningMsg && context.category && qstrcmp(context.category, "quorvane.update") == 0)
+        categoryWarnings.append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 QString xmlEscape(const QString &text) {
@@ -249,6 +262,10 @@ public:
                                    .arg(Km));
         writeFile(QStringLiteral("data/main.swf"), "old main");
         writeFile(QStringLiteral("keep.txt"), "untouched");
+        // The installation keeps a log, so what a run writes there can be read.
+        writeFile(QStringLiteral("update.log"), "");
+        categoryWarnings.clear();
+        previousHandler = qInstallMessageHandler(recordUpdateWarnings);
         dbForm = new TdbForm;
         dbForm->FormCreate();
         m_form = new TupdateForm;
@@ -263,6 +280,7 @@ public:
         uitest::reset();
     }
     void TearDown() override {
+        qInstallMessageHandler(previousHandler);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         delete m_form;
         delete dbForm;
@@ -312,15 +330,30 @@ public:
 
     QString log() const { return QString::fromUtf8(readFile(QStringLiteral("update.log"))); }
 
-    // The log names the check that failed, and no secret.
+    // The log and the logging category name the check that failed, and no secret.
     void expectReasonLogged(const char *reason) {
         const QString text = log();
         EXPECT_TRUE(text.contains(QStringLiteral("软件更新失败：")) &&
                     text.contains(QString::fromUtf8(reason)))
             << text.toStdString();
+        const QString warnings = categoryWarnings.join(QLatin1Char('\n'));
+        EXPECT_TRUE(warnings.contains(QString::fromUtf8(reason))) << warnings.toStdString();
         for (const QString &secret :
-             {SigningText, qv::testing::TestKey, TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.10"))})
+             {SigningText, qv::testing::TestKey, TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.10"))}) {
             EXPECT_FALSE(text.contains(secret));
+            EXPECT_FALSE(warnings.contains(secret));
+        }
+    }
+
+    // A bank of its own: the version column of the given type, holding version.
+    void rewriteBank(const QString &columnType, const QString &version) {
+        dbForm->UniConnection1.close();
+        QFile::remove(m_folder + QStringLiteral("eQuorDB.db"));
+        qv::testing::writeBank(m_folder + QStringLiteral("eQuorDB.db"), qv::testing::TestKey,
+                               QStringLiteral("create table user(km text, version %1);"
+                                              "insert into user values('%2', '%3');"
+                                              "create table t(x integer);")
+                                   .arg(columnType, Km, version));
     }
 
     // Starts the updater in a process of its own and lets it die at the step its log names.
@@ -477,6 +510,7 @@ TEST_F(UpdaterTest, CompletedRunReplacesFilesCommitsBankAndRestarts) {
 }
 
 TEST_F(UpdaterTest, MissingLogIsNotCreatedButOpened) {
+    QFile::remove(m_folder + QStringLiteral("update.log"));
     Update u;
     u.files = {{QStringLiteral("x.swf"), "x"}};
     publish(u);
@@ -488,6 +522,7 @@ TEST_F(UpdaterTest, MissingLogIsNotCreatedButOpened) {
 }
 
 TEST_F(UpdaterTest, LogThatCannotBeAppendedFailsAfterTheCommittedUpdate) {
+    QFile::remove(m_folder + QStringLiteral("update.log"));
     QDir().mkpath(m_folder + QStringLiteral("update.log"));
     Update u;
     u.files = {{QStringLiteral("x.swf"), "x"}};
@@ -588,10 +623,14 @@ const FailureCase failureCases[] = {
      [](Update &u) { u.manifestVersion = QStringLiteral("9.9"); },
      {},
      "The manifest is for another update"},
+    // A manifest that the publisher signed for another bank's version, replayed to this one.
     {"ManifestForAnotherVersion",
      [](Update &u) { u.fromVersion = QStringLiteral("1.0"); },
      {},
-     "The manifest is for another version"},
+     "The manifest is for another version: it updates from 1.0, the request was made from 2.10"},
+    {"ManifestForTheBankWhenAnotherVersionWasAsked", [](Update &u) { u.version = QStringLiteral("2.60"); },
+     [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("2.5")); },
+     "The manifest is for another version: it updates from 2.1, the request was made from 2.5"},
     // A signed manifest that goes nowhere, or back below the bank, is a replay: its statements ran already.
     {"NewVersionNotAboveTheFromVersion",
      [](Update &u) { u.version = QStringLiteral("2.1"); },
@@ -636,10 +675,19 @@ const FailureCase failureCases[] = {
      [](Update &u) { u.files.insert(QStringLiteral("C:/evil.txt"), "evil"); },
      {},
      "The update names a file that is refused"},
-    {"JournalName",
-     [](Update &u) { u.files.insert(QStringLiteral("update.journal"), "x"); },
+    // The download folder holds the live journal and is deleted after the run.
+    {"InTheDownloadFolder",
+     [](Update &u) { u.files.insert(QStringLiteral("update/x.swf"), "x"); },
      {},
-     "The update names the updater's own journal"},
+     "The update names a file in the download folder: update/x.swf"},
+    {"TheLiveJournal",
+     [](Update &u) { u.files.insert(QStringLiteral("update/update.journal"), "x"); },
+     {},
+     "The update names a file in the download folder: update/update.journal"},
+    {"InTheDownloadFolderOtherCaseAndBackslash",
+     [](Update &u) { u.files.insert(QStringLiteral("UpDate\\data\\x.swf"), "x"); },
+     {},
+     "The update names a file in the download folder: UpDate\\data\\x.swf"},
     // The copy: a file or folder in the way fails the run before the bank changes.
     {"TargetIsAFolder",
      {},
@@ -849,6 +897,231 @@ TEST_F(UpdaterTest, KillBeforeTheCommitIsUndoneAndTheNextRunUpdates) {
     EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
     EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
 }
+
+// Only the first part of a name is the download folder's: a top-level file named like the journal, or a
+// folder whose name begins with "update", is a file of the program like any other.
+TEST_F(UpdaterTest, NamesLikeTheDownloadFolderOutsideItAreUpdated) {
+    Update u;
+    u.files = {{QStringLiteral("update.journal"), "j"},
+               {QStringLiteral("updates/x.swf"), "x"},
+               {QStringLiteral("data/update/y.swf"), "y"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("update.journal")), "j");
+    EXPECT_EQ(readFile(QStringLiteral("updates/x.swf")), "x");
+    EXPECT_EQ(readFile(QStringLiteral("data/update/y.swf")), "y");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+}
+
+// The log is the installation's own: no failure makes it, while the logging category hears of every one.
+TEST_F(UpdaterTest, NoFailureMakesTheLog) {
+    QFile::remove(m_folder + QStringLiteral("update.log"));
+    m_server.setSoapStatus(500);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("网络异常，无法连接升级服务器"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("update.log")));
+    EXPECT_TRUE(categoryWarnings.join(QLatin1Char('\n')).contains(QStringLiteral("HTTP status 500")))
+        << categoryWarnings.join(QLatin1Char('\n')).toStdString();
+
+    m_server.setSoapStatus(200);
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    u.corruptSignature = true;
+    publish(u);
+    uitest::reset();
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("update.log")));
+    EXPECT_TRUE(
+        categoryWarnings.join(QLatin1Char('\n')).contains(QStringLiteral("the signature does not match")));
+}
+
+// What the run makes durable before the journal counts on the downloads, and before the commit counts on
+// the temporaries: a power cut cannot be made here, so the calls and their moments are what is checked.
+TEST_F(UpdaterTest, DownloadsAndTheFoldersOfTemporariesReachTheDiskFirst) {
+    struct Sync {
+        QString path;
+        bool journalWritten;
+        QString bankVersion;
+        QStringList entries;
+    };
+    QList<Sync> syncs;
+    struct Restore {
+        std::function<void(const QString &)> seam = TupdateForm::SyncToDisk;
+        ~Restore() { TupdateForm::SyncToDisk = seam; }
+    } restore;
+    TupdateForm::SyncToDisk = [&](const QString &path) {
+        syncs.append({QDir::cleanPath(path), QFileInfo::exists(TupdateForm::JournalPath()), bankVersion(),
+                      QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)});
+        qv::os::syncToDisk(path);
+    };
+    Update u;
+    u.files = {{QStringLiteral("x.swf"), "x"}, {QStringLiteral("data/new/n.swf"), "n"}};
+    publish(u);
+    runUpdate();
+    ASSERT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+
+    const auto synced = [&](const QString &relative, const std::function<bool(const Sync &)> &when) {
+        const QString path = QDir::cleanPath(m_folder + relative);
+        for (const Sync &s : syncs)
+            if (s.path == path && when(s))
+                return true;
+        return false;
+    };
+    const auto beforeTheJournal = [](const Sync &s) { return !s.journalWritten; };
+    for (const char *download :
+         {"update/x.swf", "update/data/new/n.swf", "update/data/new", "update/data", "update", ""})
+        EXPECT_TRUE(synced(QString::fromLatin1(download), beforeTheJournal)) << download;
+    // Each folder after its temporary (or the folder made for one) is in it, and before the commit.
+    const auto holding = [](const char *prefix) {
+        return [prefix](const Sync &s) {
+            return s.journalWritten && s.bankVersion == QStringLiteral("2.10") &&
+                   !s.entries.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(prefix)))
+                        .isEmpty();
+        };
+    };
+    EXPECT_TRUE(synced(QString(), holding("x\\.swf\\.update-")));
+    EXPECT_TRUE(synced(QStringLiteral("data/new"), holding("n\\.swf\\.update-")));
+    EXPECT_TRUE(synced(QStringLiteral("data"), holding("new$")));
+}
+
+// A journal edited on the disk is set aside and reported once; what it names is not touched, and the next
+// run updates.
+struct TamperedJournal {
+    const char *name;
+    // The journal's text; %1 is the name of a folder beside the installation, %2 a SHA-256.
+    const char *json;
+};
+
+const TamperedJournal tamperedJournals[] = {
+    {"NameWithParent", R"({"version":"2.20","token":"tok1","notes":"","folders":[],)"
+                       R"("files":[{"name":"../%1/victim","size":1,"sha256":"%2"}]})"},
+    {"TokenWithSlash", R"({"version":"2.20","token":"x/../../../%1/victim","notes":"","folders":[],)"
+                       R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"}]})"},
+    {"NotJson", R"({"version":"2.20","token":"tok1","files":[{"name":"../%1/victim","sha256":"%2")"},
+    {"VersionNotANumber", R"({"version":"abc","token":"tok1","notes":"","folders":[],)"
+                          R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"}]})"},
+};
+
+class UpdaterJournalTest : public UpdaterTest, public ::testing::WithParamInterface<TamperedJournal> {};
+
+TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString outsideName = QFileInfo(outside.path()).fileName();
+    for (const char *victim : {"/victim", "/victim.update-tok1"}) {
+        QFile f(outside.path() + QLatin1String(victim));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("victim");
+    }
+    // The one folder inside the installation that a token with "/" needs to step out of it.
+    QDir().mkpath(m_folder + QStringLiteral("data/main.swf.update-x"));
+    const QByteArray journal =
+        QString::fromLatin1(GetParam().json).arg(outsideName, QString(64, QLatin1Char('a'))).toUtf8();
+    writeFile(QDir(m_folder).relativeFilePath(TupdateForm::JournalPath()), journal);
+
+    TupdateForm next;
+    next.FormCreate();
+    for (const char *victim : {"/victim", "/victim.update-tok1"}) {
+        QFile f(outside.path() + QLatin1String(victim));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == "victim") << victim;
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    const QStringList aside = QDir(m_folder).entryList({QStringLiteral("update.journal.refused-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(aside.first()), journal);
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "old main");
+
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    const QString refused = QStringLiteral("The journal of the unfinished update is refused");
+    EXPECT_EQ(log().count(refused), 1) << log().toStdString();
+    EXPECT_EQ(categoryWarnings.filter(refused).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest, ::testing::ValuesIn(tamperedJournals),
+                         [](const ::testing::TestParamInfo<TamperedJournal> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// A bank whose version column is a number reads the committed version back in its own spelling ("2" for
+// "2.0"); the next start still finishes the update that was cut off after its commit.
+struct VersionColumn {
+    const char *name;
+    const char *columnType;
+    const char *version;
+    bool kill; // the updater is killed during the renames; else a rename fails
+};
+
+class UpdaterVersionColumnTest : public UpdaterTest, public ::testing::WithParamInterface<VersionColumn> {};
+
+TEST_P(UpdaterVersionColumnTest, CommittedUpdateIsFinishedByTheNextStart) {
+    rewriteBank(QString::fromLatin1(GetParam().columnType), QStringLiteral("1.5"));
+    Update u;
+    u.fromVersion = QStringLiteral("1.5");
+    u.version = QString::fromLatin1(GetParam().version);
+    u.files = {{QStringLiteral("data/a.swf"), "a"},
+               {QStringLiteral("data/main.swf"), "new main"},
+               {QStringLiteral("data/z/z.swf"), "z"}};
+    publish(u);
+    if (GetParam().kill) {
+        runProbeUntil(QStringLiteral("put in place: data/main.swf"));
+    } else {
+        TupdateForm::KillProcesses = [this](const QString &) {
+            QFile::remove(m_folder + QStringLiteral("data/main.swf"));
+            QDir().mkpath(m_folder + QStringLiteral("data/main.swf/inner"));
+        };
+        runUpdate();
+        ASSERT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+        QDir(m_folder + QStringLiteral("data/main.swf")).removeRecursively();
+    }
+    ASSERT_TRUE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    ASSERT_EQ(rowsOfT(), QStringLiteral("2"));
+
+    TupdateForm next;
+    next.FormCreate();
+    EXPECT_EQ(readFile(QStringLiteral("data/a.swf")), "a");
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(readFile(QStringLiteral("data/z/z.swf")), "z");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("上次中断的更新已补完"))) << log().toStdString();
+    EXPECT_EQ(bankVersion().toDouble(), u.version.toDouble());
+    EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
+}
+
+const VersionColumn versionColumns[] = {
+    {"TextTwoPointZeroKilled", "text", "2.0", true},
+    {"TextTwoPointTwentyKilled", "text", "2.20", true},
+    {"TextThreeKilled", "text", "3", true},
+    {"RealTwoPointZeroKilled", "real", "2.0", true},
+    {"RealTwoPointTwentyKilled", "real", "2.20", true},
+    {"RealThreeKilled", "real", "3", true},
+    {"NumericTwoPointZeroKilled", "numeric", "2.0", true},
+    {"NumericTwoPointTwentyKilled", "numeric", "2.20", true},
+    {"NumericThreeKilled", "numeric", "3", true},
+    {"TextTwoPointZeroRenameFails", "text", "2.0", false},
+    {"TextTwoPointTwentyRenameFails", "text", "2.20", false},
+    {"TextThreeRenameFails", "text", "3", false},
+    {"RealTwoPointZeroRenameFails", "real", "2.0", false},
+    {"RealTwoPointTwentyRenameFails", "real", "2.20", false},
+    {"RealThreeRenameFails", "real", "3", false},
+    {"NumericTwoPointZeroRenameFails", "numeric", "2.0", false},
+    {"NumericTwoPointTwentyRenameFails", "numeric", "2.20", false},
+    {"NumericThreeRenameFails", "numeric", "3", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterVersionColumnTest, ::testing::ValuesIn(versionColumns),
+                         [](const ::testing::TestParamInfo<VersionColumn> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // A copy that the file system refuses: the data folder on a file system of its own, read-only or full.
 // Mounting needs a private mount namespace; without the right to make one the cases are skipped.
