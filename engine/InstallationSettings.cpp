@@ -70,8 +70,8 @@ InstallationSettings InstallationSettings::readFrom(const QString &path) {
     s.updateVerifyKey = value(QStringLiteral("UpdateVerifyKey"));
     content.fill('\0');
     if (s.bankKey.toUcs4().size() != BankKeyLength)
-        throw qv::Error(
-            QStringLiteral("安装设置文件 %1 中的 BankKey 应为 %2 个字符").arg(path).arg(BankKeyLength));
+        throw qv::Error(QStringLiteral("安装设置文件 %1 中的 BankKey 应为 %2 个字符")
+                            .arg(path, QString::number(BankKeyLength)));
     return s;
 }
 

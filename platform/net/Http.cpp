@@ -201,8 +201,8 @@ Response post(const QString &url, const Headers &headers, const QByteArray &body
     check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &state), "reader data");
     const CURLcode code = curl_easy_perform(c);
     if (state.tooLarge)
-        throw qv::Error(
-            QStringLiteral("The reply of %1 is larger than %2 bytes").arg(url).arg(state.maxBytes));
+        throw qv::Error(QStringLiteral("The reply of %1 is larger than %2 bytes")
+                            .arg(url, QString::number(state.maxBytes)));
     if (code != CURLE_OK)
         failTransfer(url, code, errorBuffer);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
@@ -273,17 +273,16 @@ qint64 download(const QString &url, const QString &path, const Progress &progres
         curl_easy_header(c, "Location", 0, CURLH_HEADER, -1, &location);
         fail(QStringLiteral(
                  "The download of %1 was redirected (HTTP status %2 to %3); redirects are not followed")
-                 .arg(url)
-                 .arg(status)
-                 .arg(location ? QString::fromUtf8(location->value) : QStringLiteral("no address")));
+                 .arg(url, QString::number(status),
+                      location ? QString::fromUtf8(location->value) : QStringLiteral("no address")));
     }
     if (status != 0 && (status < 200 || status >= 300))
-        fail(QStringLiteral("The download of %1 failed with HTTP status %2").arg(url).arg(status));
+        fail(QStringLiteral("The download of %1 failed with HTTP status %2")
+                 .arg(url, QString::number(status)));
     if (state.stalled)
         fail(QStringLiteral("The download of %1 stalled: fewer than %2 bytes in %3 s")
-                 .arg(url)
-                 .arg(qint64(limits.lowSpeedBytes) * limits.lowSpeedSeconds)
-                 .arg(limits.lowSpeedSeconds));
+                 .arg(url, QString::number(qint64(limits.lowSpeedBytes) * limits.lowSpeedSeconds),
+                      QString::number(limits.lowSpeedSeconds)));
     if (state.cancelled)
         fail(QStringLiteral("The download of %1 was cancelled").arg(url));
     if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
@@ -296,9 +295,7 @@ qint64 download(const QString &url, const QString &path, const Progress &progres
     }
     if (announced > 0 && state.written != announced)
         fail(QStringLiteral("The download of %1 ended after %2 of %3 bytes")
-                 .arg(url)
-                 .arg(state.written)
-                 .arg(announced));
+                 .arg(url, QString::number(state.written), QString::number(announced)));
     return state.written;
 }
 

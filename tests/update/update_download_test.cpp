@@ -75,7 +75,7 @@ public:
         m_thread.join();
     }
     QString url(const char *path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(m_port), QLatin1String(path));
     }
     // Every answer still running ends, cut off.
     void release() { m_released = true; }
@@ -202,7 +202,7 @@ TEST(Download, AnAnswerThatIsNotTheFileFailsWithItsReason) {
         {"/moved", 0,
          QStringLiteral("was redirected (HTTP status 302 to /elsewhere); redirects are not followed")},
         {"/moved-empty", 0, QStringLiteral("was redirected (HTTP status 301 to /elsewhere)")},
-        {"/missing", 0, QStringLiteral("failed with HTTP status 404")},
+        {"/missing?name=data%2Fnew.swf", 0, QStringLiteral("failed with HTTP status 404")},
         {"/endless", 1024 * 1024, QStringLiteral("is larger than announced")},
     };
     for (const auto &c : cases) {
@@ -217,6 +217,7 @@ TEST(Download, AnAnswerThatIsNotTheFileFailsWithItsReason) {
         ASSERT_FALSE(watchdog.stop())
             << "the download went on for 10 s; it ended with: " << error.toStdString();
         EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+        EXPECT_TRUE(error.contains(server.url(c.path))) << "names its address: " << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
     }
 }
