@@ -126,7 +126,7 @@ void TCtl::Redo() {
     default:
         return;
     }
-    ShowQuestionAt(FPos);
+    ctlsql::saying(QStringLiteral("无法重新显示本题："), [&] { ShowQuestionAt(FPos); });
     colourCurrent(*this, FMode <= 3 ? ButtonStateNormal : ButtonStateDone);
 }
 
@@ -140,18 +140,22 @@ void TCtl::SetCollection(const QString &value) {
     if (!whole)
         throw qv::Error(QStringLiteral("Not a collection value: \"%1\"").arg(value));
     const QString qid = currentQid(*this);
-    Query query(dbForm->UniConnection1);
-    ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set coll=:value where QID=:qid;"), qid,
-                            QStringLiteral("value"), member);
+    ctlsql::saying(member ? QStringLiteral("收藏未能保存：") : QStringLiteral("未能移出收藏夹："), [&] {
+        Query query(dbForm->UniConnection1);
+        ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set coll=:value where QID=:qid;"), qid,
+                                QStringLiteral("value"), member);
+    });
     colourCurrent(*this, ButtonStateSetChanged);
 }
 
 void TCtl::RemoveFromSet() {
     if (FMode == 2) {
         const QString qid = currentQid(*this);
-        Query query(dbForm->UniConnection1);
-        ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set examRorW='0' where QID=:qid;"),
-                                qid);
+        ctlsql::saying(QStringLiteral("未能移出错题："), [&] {
+            Query query(dbForm->UniConnection1);
+            ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set examRorW='0' where QID=:qid;"),
+                                    qid);
+        });
         colourCurrent(*this, ButtonStateSetChanged);
     } else if (FMode == 3) {
         SetCollection(QStringLiteral("0"));
@@ -159,13 +163,17 @@ void TCtl::RemoveFromSet() {
 }
 
 void TCtl::ClearWrongSet() {
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(query, QStringLiteral("update quesCont set examRorW=0"));
+    ctlsql::saying(QStringLiteral("错题未能清除："), [] {
+        Query query(dbForm->UniConnection1);
+        TdbCtl::RunStatement(query, QStringLiteral("update quesCont set examRorW=0"));
+    });
 }
 
 void TCtl::ClearCollection() {
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(query, QStringLiteral("update quesCont set coll=0"));
+    ctlsql::saying(QStringLiteral("收藏夹未能清空："), [] {
+        Query query(dbForm->UniConnection1);
+        TdbCtl::RunStatement(query, QStringLiteral("update quesCont set coll=0"));
+    });
 }
 
 void TCtl::ShowAnswer(TShockwaveFlash *movie) {
@@ -175,9 +183,10 @@ void TCtl::ShowAnswer(TShockwaveFlash *movie) {
 
 void TCtl::PlayDemo(TShockwaveFlash *movie) {
     PlayPressed = true;
-    Query query(dbForm->UniConnection1);
-    const QString swfFile =
-        ctlsql::readQidField(query, QStringLiteral("select swfFile from QuesCont where QID=:qid"),
-                             currentQid(*this), QStringLiteral("swfFile"));
+    const QString swfFile = ctlsql::saying(QStringLiteral("无法读取演示影片："), [this] {
+        Query query(dbForm->UniConnection1);
+        return ctlsql::readQidField(query, QStringLiteral("select swfFile from QuesCont where QID=:qid"),
+                                    currentQid(*this), QStringLiteral("swfFile"));
+    });
     Tview::ReloadAndPlayDemo(movie, TKelv::ProgramFolder() + QStringLiteral("data\\") + swfFile);
 }

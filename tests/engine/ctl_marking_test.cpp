@@ -7,6 +7,8 @@
 #include "screens/Chapter.h"
 #include "tests/support/TestBank.h"
 
+#include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -274,6 +276,122 @@ TEST_F(MarkingTest, AWriteTheBankRefusesIsReportedAndColoursNothing) {
     Ctl->CompleteQuestion();
     EXPECT_EQ(field("A1", "chapRorW"), "2");
     EXPECT_EQ(face(0), stateColour(ButtonStateDone));
+}
+
+// Each write of the sets and the collection that the bank refuses comes to the candidate in one box that
+// says what was not stored, then the engine's own words; nothing is stored and no button changes colour.
+TEST_F(MarkingTest, ASetOrCollectionWriteTheBankRefusesSaysWhatWasNotStored) {
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    const QString bank = fixture.bankPath();
+    const QString away = bank + QStringLiteral(".away");
+    const struct {
+        const char *fault;
+        const char *engineText;
+    } faults[] = {
+        {"locked", "database is locked"},
+        {"read-only", "attempt to write a readonly database"},
+        {"missing", "unable to open database file"},
+    };
+    const struct {
+        const char *name;
+        int mode; // 0: from the settings dialog, no question screen
+        Op op;
+        const char *said;
+    } writes[] = {
+        {"collect in practice", 1, Op::Collect, "收藏未能保存："},
+        {"redo in the collection", 3, Op::Redo, "收藏未能保存："},
+        {"remove from the wrong-question set", 2, Op::Remove, "未能移出错题："},
+        {"remove from the collection", 3, Op::Remove, "未能移出收藏夹："},
+        {"clear the wrong-question set", 0, Op::Flag, "错题未能清除："},
+        {"clear the collection", 0, Op::Collect, "收藏夹未能清空："},
+    };
+    const auto snapshot = [this] {
+        return Ctl->ReadField(QStringLiteral("select group_concat(QID||examRorW||coll, ',') as s from "
+                                             "(select * from QuesCont order by QID)"),
+                              QStringLiteral("s"));
+    };
+    for (const auto &f : faults) {
+        for (const auto &w : writes) {
+            SCOPED_TRACE(std::string(f.fault) + ", " + w.name);
+            const std::string fault = f.fault;
+            if (w.mode != 0)
+                start(w.mode, 1);
+            const QString before = snapshot();
+            const QColor face0 = w.mode != 0 ? face(0) : QColor();
+            if (fault == "locked") {
+                holder.executeDirect(QStringLiteral("begin immediate;"));
+            } else if (fault == "read-only") {
+                dbForm->UniConnection1.executeDirect(QStringLiteral("pragma query_only=1;"));
+            } else {
+                dbForm->UniConnection1.close();
+                ASSERT_TRUE(QFile::rename(bank, away));
+            }
+
+            // As a click runs it: the error reaches the application's own report.
+            qv::ui::testing::reset();
+            qv::ui::testing::answerNextBox(qv::ui::Ok);
+            QTimer::singleShot(0, [this, &w] {
+                if (w.mode != 0)
+                    run(w.op);
+                else if (w.op == Op::Flag)
+                    Ctl->ClearWrongSet();
+                else
+                    Ctl->ClearCollection();
+            });
+            ASSERT_TRUE(qv::ui::testing::waitForAnswers());
+            pump();
+
+            if (fault == "locked") {
+                holder.rollback();
+            } else if (fault == "read-only") {
+                dbForm->UniConnection1.executeDirect(QStringLiteral("pragma query_only=0;"));
+            } else {
+                ASSERT_TRUE(QFile::rename(away, bank));
+            }
+            ASSERT_EQ(qv::ui::testing::shownBoxes().size(), 1);
+            EXPECT_EQ(qv::ui::testing::lastBox().icon, qv::ui::Icon::Error);
+            EXPECT_EQ(qv::ui::testing::lastBox().text,
+                      QString::fromUtf8(w.said) + QString::fromUtf8(f.engineText));
+            EXPECT_EQ(snapshot(), before);
+            if (w.mode != 0) {
+                EXPECT_EQ(face(0), face0);
+                Ctl->HandIn();
+                pump();
+            }
+        }
+    }
+}
+
+// The reads after a click say which step could not read its question.
+TEST_F(MarkingTest, ADemonstrationOrARedoThatCannotReadTheQuestionSaysSo) {
+    start(1, 1);
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    holder.executeDirect(QStringLiteral("begin exclusive;"));
+    try {
+        Ctl->PlayDemo(ChapterForm->ShockwaveFlash1);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无法读取演示影片：database is locked"));
+    }
+    holder.rollback();
+
+    // The redo's mark is stored; showing the question again is what fails.
+    exec(QStringLiteral(
+        "update QuesCont set chapRorW='2' where QID='A1'; alter table chap rename to chapter;"));
+    try {
+        Ctl->Redo();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无法重新显示本题：no such table: chap"));
+    }
+    EXPECT_EQ(field("A1", "chapRorW"), "0");
+    exec(QStringLiteral("alter table chapter rename to chap;"));
 }
 
 TEST_F(MarkingTest, BothWritesOfAReviewCompletionLandOrNeither) {

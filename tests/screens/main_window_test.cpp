@@ -188,21 +188,30 @@ TEST_F(MainWindowTest, ABankThatCannotBeReadIsReportedNotShownAsAnEmptyList) {
     holder.setDatabase(fixture.bankPath());
     holder.setEncryptionKey(qv::testing::TestKey);
     dbForm->UniConnection1.setBusyTimeoutMs(100);
+    const QString away = fixture.bankPath() + QStringLiteral(".away");
     const struct {
         const char *bank;
         const char *command;
         const char *text;
     } cases[] = {
-        {"locked", "ctfx_ks", "database is locked"},
-        {"locked", "collection_ks", "database is locked"},
-        {"damaged", "ctfx_ks", "database disk image is malformed"},
-        {"damaged", "collection_ks", "database disk image is malformed"},
+        {"locked", "jhq_zhang1_ks", "无法打开练习：database is locked"},
+        {"locked", "ctfx_ks", "无法打开错题复习：database is locked"},
+        {"locked", "collection_ks", "无法打开收藏夹：database is locked"},
+        {"locked", "mnkc_ks", "无法打开考试：database is locked"},
+        {"missing", "jhq_zhang1_ks", "无法打开练习：unable to open database file"},
+        {"missing", "collection_ks", "无法打开收藏夹：unable to open database file"},
+        {"damaged", "ctfx_ks", "无法打开错题复习：database disk image is malformed"},
+        {"damaged", "collection_ks", "无法打开收藏夹：database disk image is malformed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.bank) + " " + c.command);
         const bool locked = std::string(c.bank) == "locked";
+        const bool missing = std::string(c.bank) == "missing";
         if (locked) {
             holder.executeDirect(QStringLiteral("begin exclusive;"));
+        } else if (missing) {
+            dbForm->UniConnection1.close();
+            ASSERT_TRUE(QFile::rename(fixture.bankPath(), away));
         } else {
             dbForm->UniConnection1.close();
             QFile file(fixture.bankPath());
@@ -218,11 +227,14 @@ TEST_F(MainWindowTest, ABankThatCannotBeReadIsReportedNotShownAsAnEmptyList) {
         ASSERT_TRUE(uitest::waitForAnswers());
         if (locked)
             holder.rollback();
+        if (missing) {
+            ASSERT_TRUE(QFile::rename(away, fixture.bankPath()));
+        }
         ASSERT_EQ(uitest::shownBoxes().size(), 1);
         const uitest::ShownBox box = uitest::lastBox();
         EXPECT_EQ(box.caption, ProgramFixture::title());
         EXPECT_EQ(box.icon, qv::ui::Icon::Error);
-        EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.text))) << box.text.toStdString();
+        EXPECT_EQ(box.text, QString::fromUtf8(c.text));
         EXPECT_TRUE(MainForm->isVisible());
     }
 }
