@@ -7,6 +7,9 @@
 #include "screens/Chapter.h"
 #include "tests/support/TestBank.h"
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
@@ -417,6 +420,96 @@ TEST_F(MarkingTest, BothWritesOfAReviewCompletionLandOrNeither) {
     Ctl->CompleteQuestion();
     EXPECT_EQ(field("A2", "examRorW"), "2");
     EXPECT_EQ(field("A2", "errorRorW"), "2");
+}
+
+namespace {
+
+// Refuses the connection's "rollback" while set, as a rollback the engine cannot carry out.
+bool refuseRollback = false;
+int rollbackAuthorizer(void *, int action, const char *what, const char *, const char *, const char *) {
+    return refuseRollback && action == SQLITE_TRANSACTION && what && std::string(what) == "ROLLBACK"
+               ? SQLITE_DENY
+               : SQLITE_OK;
+}
+
+} // namespace
+
+// A mark writes only in a transaction of its own. One found open (a write that never ended), or one whose
+// rollback failed, is reported and the bank is opened afresh, so no later mark lands in a transaction that
+// never commits; the exam paper, a table of the connection, comes through with its states.
+TEST_F(MarkingTest, AMarkNeverJoinsOrLeavesBehindATransactionThatDoesNotCommit) {
+    qv::data::Connection reader;
+    reader.setDatabase(fixture.bankPath());
+    reader.setEncryptionKey(qv::testing::TestKey);
+    const auto committed = [&reader](const QString &qid, const QString &column) {
+        qv::data::Query q(reader);
+        q.setSql(QStringLiteral("select ") + column + QStringLiteral(" from QuesCont where QID=:qid"));
+        q.bindValue(QStringLiteral("qid"), qid);
+        q.open();
+        return q.fieldAsString(column);
+    };
+    qv::data::Connection &bank = dbForm->UniConnection1;
+    for (const char *fault : {"open on entry", "rollback refused"}) {
+        for (const int mode : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << fault << ", mode " << mode);
+            const bool onEntry = std::string(fault) == "open on entry";
+            if (mode == 1)
+                start(1, 1);
+            else
+                startExam(4);
+            Ctl->FPos = 2;
+            const QString qid = Ctl->FQids.at(1);
+            const QString column = mode == 1 ? QStringLiteral("chapRorW") : QStringLiteral("examRorW");
+            if (mode == 4)
+                exec(QStringLiteral("update JtempExam set examRorW=2, ansDo=1 where JID=1"));
+            const QString paperBefore = field(Ctl->FQids.at(0), "examRorW", "JtempExam");
+            const QColor before = face(1);
+            if (onEntry) {
+                bank.executeDirect(QStringLiteral("begin; update QuesCont set ask='stray' where QID='C12';"));
+            } else {
+                exec(QStringLiteral("create trigger refuse before update on QuesCont "
+                                    "begin select raise(abort, 'mark refused'); end;"));
+                sqlite3_set_authorizer(bank.handle(), rollbackAuthorizer, nullptr);
+                refuseRollback = true;
+            }
+
+            try {
+                Ctl->CompleteQuestion();
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception &e) {
+                const QString text = QString::fromUtf8(e.what());
+                EXPECT_TRUE(text.startsWith(QStringLiteral("答题记录未能保存："))) << e.what();
+                if (!onEntry) {
+                    EXPECT_TRUE(text.contains(QStringLiteral("mark refused"))) << e.what();
+                    EXPECT_TRUE(text.contains(QStringLiteral("not authorized"))) << e.what();
+                }
+            }
+            refuseRollback = false;
+            EXPECT_FALSE(bank.inTransaction());
+            EXPECT_EQ(face(1), before);
+            if (!onEntry)
+                exec(QStringLiteral("drop trigger refuse"));
+            EXPECT_EQ(field("C12", "ask"), "题12");
+            EXPECT_EQ(committed(qid, column), "0");
+
+            Ctl->CompleteQuestion();
+            EXPECT_EQ(committed(qid, column), "2");
+            EXPECT_EQ(face(1), stateColour(ButtonStateDone));
+            if (mode == 4) {
+                EXPECT_EQ(field(Ctl->FQids.at(0), "examRorW", "JtempExam"), paperBefore);
+                EXPECT_EQ(field(qid, "examRorW", "JtempExam"), "2");
+                EXPECT_EQ(Ctl->ReadField(QStringLiteral("select group_concat(QID) as q from "
+                                                        "(select QID from JtempExam order by JID)"),
+                                         QStringLiteral("q")),
+                          Ctl->FQids.join(QLatin1Char(',')));
+            }
+            Ctl->BackToMain();
+            Tview::FreeButtons(QuestionButtons);
+            picker.reset();
+            exec(QStringLiteral("update QuesCont set chapRorW='0', examRorW='0'"));
+            pump();
+        }
+    }
 }
 
 // A locked bank, a read-only one, and a paper row the engine refuses after the bank's row was written.
