@@ -1,6 +1,7 @@
 #include "engine/ctlModel.h"
 
 #include "engine/Kelv.h"
+#include "engine/ctlSql.h"
 #include "engine/dbModel.h"
 #include "platform/Error.h"
 #include "platform/os/Taskbar.h"
@@ -216,7 +217,7 @@ void TCtl::EnterExam(int phase) {
     freeEarlierExamButtons();
     QuestionButtons = TCnBitBtnArray(FQids.size());
     Tview::CreateButtonGrid(QuestionButtons, ExamineBForm->SelectQuestionPanel, 2, 2, 3, 4, 10, 29, 28);
-    ShowQuestionAt(1);
+    ctlsql::saying(QStringLiteral("无法打开考试："), [&] { ShowQuestionAt(1); });
     if (qv::ui::Screen::height() <= 800)
         qv::os::Taskbar::hide();
 }

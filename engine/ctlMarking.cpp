@@ -8,6 +8,8 @@
 #include "platform/ui/TCnBitBtn.h"
 #include "screens/viewModel.h"
 
+#include <QVariant>
+
 using qv::data::Query;
 
 // Every write here lets the bank's error through, so a mark that was not stored is reported and its
@@ -42,6 +44,55 @@ void setState(Query &query, const QString &table, const QString &column, const Q
                             qid, QStringLiteral("state"), stateText(state));
 }
 
+// Closing the connection ends a transaction that would otherwise never commit, and every later write with
+// it. The exam paper is a temporary table of the connection and would go too, so it is carried over.
+void reopenBank(qv::data::Connection &bank) {
+    if (bank.inTransaction()) {
+        try {
+            bank.rollback(); // so the paper carried over is the one last committed
+        } catch (const std::exception &) {
+            // Closing discards it all the same.
+        }
+    }
+    static const QStringList columns{QStringLiteral("JID"),  QStringLiteral("CID"),
+                                     QStringLiteral("QID"),  QStringLiteral("examRorW"),
+                                     QStringLiteral("mark"), QStringLiteral("ansDo")};
+    QList<QVariantList> paper;
+    try {
+        Query query(bank);
+        query.setSql(
+            QStringLiteral("select JID, CID, QID, examRorW, mark, ansDo from JtempExam order by JID"));
+        query.open();
+        for (; !query.eof(); query.next()) {
+            QVariantList row;
+            for (const QString &column : columns)
+                row.append(query.fieldIsNull(column) ? QVariant() : QVariant(query.fieldAsString(column)));
+            paper.append(row);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcBank).noquote() << "the exam paper could not be read before the bank was reopened:"
+                                    << e.what();
+        paper.clear();
+    }
+    bank.close();
+    try {
+        Query query(bank);
+        TdbCtl::RunStatement(query, JtempExamDropSql);
+        TdbCtl::RunStatement(query, JtempExamCreateSql);
+        for (const QVariantList &row : std::as_const(paper)) {
+            query.setSql(QStringLiteral("insert into JtempExam(JID, CID, QID, examRorW, mark, ansDo) "
+                                        "values(:JID, :CID, :QID, :examRorW, :mark, :ansDo)"));
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                query.bindValue(columns.at(i), row.at(i));
+            query.execute();
+        }
+    } catch (const std::exception &e) {
+        // Left closed, the connection opens again at the next statement; a paper lost here is reported by
+        // the next mark that needs it.
+        qCWarning(lcBank).noquote() << "the bank could not be opened again with its exam paper:" << e.what();
+    }
+}
+
 } // namespace
 
 void TCtl::Mark(int state, int answered) {
@@ -49,13 +100,17 @@ void TCtl::Mark(int state, int answered) {
         return;
     const QString qid = currentQid(*this);
     qv::data::Connection &bank = dbForm->UniConnection1;
+    // A transaction already open belongs to a write that never ended: joining it would leave this mark,
+    // and every one after it, in a transaction that never commits.
+    if (bank.inTransaction()) {
+        reopenBank(bank);
+        throw qv::Error(QStringLiteral("答题记录未能保存：题库中有一项未结束的写入，题库已重新打开"));
+    }
     // A mode that writes two columns writes both or neither: a failure between them must not leave a
     // question out of the wrong-question set without its completion, or a paper row behind the bank.
-    const bool own = !bank.inTransaction();
     try {
         Query query(bank);
-        if (own)
-            bank.startTransaction();
+        bank.startTransaction();
         switch (FMode) {
         case 1:
             setState(query, QStringLiteral("QuesCont"), QStringLiteral("chapRorW"), qid, state);
@@ -84,17 +139,19 @@ void TCtl::Mark(int state, int answered) {
             query.execute();
             break;
         }
-        if (own)
-            bank.commit();
+        bank.commit();
     } catch (const std::exception &e) {
-        if (own && bank.inTransaction()) {
+        QString text = QStringLiteral("答题记录未能保存：") + QString::fromUtf8(e.what());
+        if (bank.inTransaction()) {
             try {
                 bank.rollback();
-            } catch (const std::exception &) {
-                // The write's own error is the one the candidate needs to see.
+            } catch (const std::exception &rollback) {
+                reopenBank(bank);
+                text += QStringLiteral("；撤销这次写入时出错：") + QString::fromUtf8(rollback.what()) +
+                        QStringLiteral("，题库已重新打开");
             }
         }
-        throw qv::Error(QStringLiteral("答题记录未能保存：") + QString::fromUtf8(e.what()));
+        throw qv::Error(text);
     }
 }
 
@@ -126,7 +183,7 @@ void TCtl::Redo() {
     default:
         return;
     }
-    ShowQuestionAt(FPos);
+    ctlsql::saying(QStringLiteral("无法重新显示本题："), [&] { ShowQuestionAt(FPos); });
     colourCurrent(*this, FMode <= 3 ? ButtonStateNormal : ButtonStateDone);
 }
 
@@ -140,18 +197,22 @@ void TCtl::SetCollection(const QString &value) {
     if (!whole)
         throw qv::Error(QStringLiteral("Not a collection value: \"%1\"").arg(value));
     const QString qid = currentQid(*this);
-    Query query(dbForm->UniConnection1);
-    ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set coll=:value where QID=:qid;"), qid,
-                            QStringLiteral("value"), member);
+    ctlsql::saying(member ? QStringLiteral("收藏未能保存：") : QStringLiteral("未能移出收藏夹："), [&] {
+        Query query(dbForm->UniConnection1);
+        ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set coll=:value where QID=:qid;"), qid,
+                                QStringLiteral("value"), member);
+    });
     colourCurrent(*this, ButtonStateSetChanged);
 }
 
 void TCtl::RemoveFromSet() {
     if (FMode == 2) {
         const QString qid = currentQid(*this);
-        Query query(dbForm->UniConnection1);
-        ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set examRorW='0' where QID=:qid;"),
-                                qid);
+        ctlsql::saying(QStringLiteral("未能移出错题："), [&] {
+            Query query(dbForm->UniConnection1);
+            ctlsql::runQidStatement(query, QStringLiteral("update QuesCont set examRorW='0' where QID=:qid;"),
+                                    qid);
+        });
         colourCurrent(*this, ButtonStateSetChanged);
     } else if (FMode == 3) {
         SetCollection(QStringLiteral("0"));
@@ -159,13 +220,17 @@ void TCtl::RemoveFromSet() {
 }
 
 void TCtl::ClearWrongSet() {
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(query, QStringLiteral("update quesCont set examRorW=0"));
+    ctlsql::saying(QStringLiteral("错题未能清除："), [] {
+        Query query(dbForm->UniConnection1);
+        TdbCtl::RunStatement(query, QStringLiteral("update quesCont set examRorW=0"));
+    });
 }
 
 void TCtl::ClearCollection() {
-    Query query(dbForm->UniConnection1);
-    TdbCtl::RunStatement(query, QStringLiteral("update quesCont set coll=0"));
+    ctlsql::saying(QStringLiteral("收藏夹未能清空："), [] {
+        Query query(dbForm->UniConnection1);
+        TdbCtl::RunStatement(query, QStringLiteral("update quesCont set coll=0"));
+    });
 }
 
 void TCtl::ShowAnswer(TShockwaveFlash *movie) {
@@ -175,9 +240,10 @@ void TCtl::ShowAnswer(TShockwaveFlash *movie) {
 
 void TCtl::PlayDemo(TShockwaveFlash *movie) {
     PlayPressed = true;
-    Query query(dbForm->UniConnection1);
-    const QString swfFile =
-        ctlsql::readQidField(query, QStringLiteral("select swfFile from QuesCont where QID=:qid"),
-                             currentQid(*this), QStringLiteral("swfFile"));
+    const QString swfFile = ctlsql::saying(QStringLiteral("无法读取演示影片："), [this] {
+        Query query(dbForm->UniConnection1);
+        return ctlsql::readQidField(query, QStringLiteral("select swfFile from QuesCont where QID=:qid"),
+                                    currentQid(*this), QStringLiteral("swfFile"));
+    });
     Tview::ReloadAndPlayDemo(movie, TKelv::ProgramFolder() + QStringLiteral("data\\") + swfFile);
 }

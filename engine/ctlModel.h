@@ -71,6 +71,7 @@ public:
     void SwapUpdater();
 
 private:
+    void startMode(int chapterId, int examNo);
     // The number a question shows: its priority in practice, its place in an exam.
     int numberAt(int pos) const;
 };

@@ -71,9 +71,27 @@ void endOfListBox(const QString &text) {
     qv::ui::messageBox(QStringLiteral("提示"), text, qv::ui::Icon::Warning, qv::ui::Buttons::Ok);
 }
 
+// What a mode's start says before the bank's error when it cannot read what it shows.
+QString cannotOpen(int mode) {
+    switch (mode) {
+    case 1:
+        return QStringLiteral("无法打开练习：");
+    case 2:
+        return QStringLiteral("无法打开错题复习：");
+    case 3:
+        return QStringLiteral("无法打开收藏夹：");
+    default:
+        return QStringLiteral("无法打开考试：");
+    }
+}
+
 } // namespace
 
 void TCtl::StartMode(int chapterId, int examNo) {
+    ctlsql::saying(cannotOpen(FMode), [&] { startMode(chapterId, examNo); });
+}
+
+void TCtl::startMode(int chapterId, int examNo) {
     Query query(dbForm->UniConnection1);
     switch (FMode) {
     case 1:
@@ -230,7 +248,7 @@ void TCtl::NextQuestion() {
     }
     if (pos < 1)
         return; // no list to move in
-    ShowQuestionAt(pos);
+    ctlsql::saying(QStringLiteral("无法读取下一题："), [&] { ShowQuestionAt(pos); });
 }
 
 void TCtl::PrevQuestion() {
@@ -241,7 +259,7 @@ void TCtl::PrevQuestion() {
     }
     if (pos > FQids.size())
         return; // no list to move in
-    ShowQuestionAt(pos);
+    ctlsql::saying(QStringLiteral("无法读取上一题："), [&] { ShowQuestionAt(pos); });
 }
 
 void TCtl::InitButtonState(int index) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+#include "platform/data/DataError.h"
 #include "platform/data/Query.h"
 
 #include <QString>
@@ -16,5 +18,15 @@ QString readQidField(qv::data::Query &query, const QString &sql, const QString &
 void runQidStatement(qv::data::Query &query, const QString &sql, const QString &qid);
 void runQidStatement(qv::data::Query &query, const QString &sql, const QString &qid, const QString &name,
                      const QVariant &value);
+
+// Runs a step whose bank error reaches the candidate, and makes that error say first what could not be done
+// ("无法读取下一题：database is locked"). Other errors pass unchanged: they name their own fault.
+template <typename Step> decltype(auto) saying(const QString &what, Step &&step) {
+    try {
+        return step();
+    } catch (const qv::data::DataError &e) {
+        throw qv::Error(what + e.message());
+    }
+}
 
 } // namespace ctlsql

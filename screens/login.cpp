@@ -74,12 +74,17 @@ TloginForm::TloginForm(QWidget *parent) : QWidget(parent) {
 void TloginForm::FormCreate() {}
 
 void TloginForm::BitmapButton1Click() {
+    // A press that began on the login and ended after the exam replaced it is no click on the login.
+    if (!isVisible())
+        return;
     // A second press while the bar fills changes nothing: the timer keeps its rhythm.
     if (!Timer1->isActive())
         Timer1->start();
 }
 
 void TloginForm::BitmapButton2Click() {
+    if (!isVisible())
+        return;
     // A bar still filling would otherwise open the exam over the main window a moment later.
     Timer1->stop();
     ProgressBar1->setValue(ProgressBar1->minimum());

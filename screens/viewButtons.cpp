@@ -1,6 +1,7 @@
 #include "screens/viewModel.h"
 
 #include "engine/ctlModel.h"
+#include "engine/ctlSql.h"
 #include "platform/ui/TCnBitBtn.h"
 #include "screens/ChapterB.h"
 #include "screens/ExamineB.h"
@@ -69,7 +70,7 @@ void Tview::QuestionButtonClick() {
     const int n = button->text().toInt();
     if (n < 1 || n > Ctl->FQids.size())
         return;
-    Ctl->ShowQuestionAt(n);
+    ctlsql::saying(QStringLiteral("无法读取第%1题：").arg(n), [n] { Ctl->ShowQuestionAt(n); });
     if (ChapterBForm)
         ChapterBForm->SelectQuestionPanel->hide();
     if (mode >= 4 && ExamineBForm) {

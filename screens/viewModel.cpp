@@ -129,6 +129,10 @@ void Tview::BackToMain() {
                             static_cast<QWidget *>(loginForm), static_cast<QWidget *>(ExamineBForm)})
         if (window)
             window->close();
+    // An exam left for the main menu takes its clock along: its time-up would otherwise open over
+    // whatever is on screen 50 minutes later.
+    if (ExamineBForm)
+        ExamineBForm->Timer1->stop();
     MainForm->show();
     MainForm->ShockwaveFlash1->Stop();
     if (shareForm)

@@ -23,6 +23,9 @@ for arg in "$@"; do
   esac
 done
 
+# As the run and test commands do: the Debian and npm packages first (the build copies the Ruffle engine).
+bash scripts/deps.sh
+
 build="${QUORVANE_BENCH_BUILD_DIR:-build-bench}"
 build_type=RelWithDebInfo
 jobs="${QUORVANE_JOBS:-3}"

@@ -7,6 +7,11 @@
 #include "screens/Chapter.h"
 #include "tests/support/TestBank.h"
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -276,6 +281,122 @@ TEST_F(MarkingTest, AWriteTheBankRefusesIsReportedAndColoursNothing) {
     EXPECT_EQ(face(0), stateColour(ButtonStateDone));
 }
 
+// Each write of the sets and the collection that the bank refuses comes to the candidate in one box that
+// says what was not stored, then the engine's own words; nothing is stored and no button changes colour.
+TEST_F(MarkingTest, ASetOrCollectionWriteTheBankRefusesSaysWhatWasNotStored) {
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    const QString bank = fixture.bankPath();
+    const QString away = bank + QStringLiteral(".away");
+    const struct {
+        const char *fault;
+        const char *engineText;
+    } faults[] = {
+        {"locked", "database is locked"},
+        {"read-only", "attempt to write a readonly database"},
+        {"missing", "unable to open database file"},
+    };
+    const struct {
+        const char *name;
+        int mode; // 0: from the settings dialog, no question screen
+        Op op;
+        const char *said;
+    } writes[] = {
+        {"collect in practice", 1, Op::Collect, "收藏未能保存："},
+        {"redo in the collection", 3, Op::Redo, "收藏未能保存："},
+        {"remove from the wrong-question set", 2, Op::Remove, "未能移出错题："},
+        {"remove from the collection", 3, Op::Remove, "未能移出收藏夹："},
+        {"clear the wrong-question set", 0, Op::Flag, "错题未能清除："},
+        {"clear the collection", 0, Op::Collect, "收藏夹未能清空："},
+    };
+    const auto snapshot = [this] {
+        return Ctl->ReadField(QStringLiteral("select group_concat(QID||examRorW||coll, ',') as s from "
+                                             "(select * from QuesCont order by QID)"),
+                              QStringLiteral("s"));
+    };
+    for (const auto &f : faults) {
+        for (const auto &w : writes) {
+            SCOPED_TRACE(std::string(f.fault) + ", " + w.name);
+            const std::string fault = f.fault;
+            if (w.mode != 0)
+                start(w.mode, 1);
+            const QString before = snapshot();
+            const QColor face0 = w.mode != 0 ? face(0) : QColor();
+            if (fault == "locked") {
+                holder.executeDirect(QStringLiteral("begin immediate;"));
+            } else if (fault == "read-only") {
+                dbForm->UniConnection1.executeDirect(QStringLiteral("pragma query_only=1;"));
+            } else {
+                dbForm->UniConnection1.close();
+                ASSERT_TRUE(QFile::rename(bank, away));
+            }
+
+            // As a click runs it: the error reaches the application's own report.
+            qv::ui::testing::reset();
+            qv::ui::testing::answerNextBox(qv::ui::Ok);
+            QTimer::singleShot(0, [this, &w] {
+                if (w.mode != 0)
+                    run(w.op);
+                else if (w.op == Op::Flag)
+                    Ctl->ClearWrongSet();
+                else
+                    Ctl->ClearCollection();
+            });
+            ASSERT_TRUE(qv::ui::testing::waitForAnswers());
+            pump();
+
+            if (fault == "locked") {
+                holder.rollback();
+            } else if (fault == "read-only") {
+                dbForm->UniConnection1.executeDirect(QStringLiteral("pragma query_only=0;"));
+            } else {
+                ASSERT_TRUE(QFile::rename(away, bank));
+            }
+            ASSERT_EQ(qv::ui::testing::shownBoxes().size(), 1);
+            EXPECT_EQ(qv::ui::testing::lastBox().icon, qv::ui::Icon::Error);
+            EXPECT_EQ(qv::ui::testing::lastBox().text,
+                      QString::fromUtf8(w.said) + QString::fromUtf8(f.engineText));
+            EXPECT_EQ(snapshot(), before);
+            if (w.mode != 0) {
+                EXPECT_EQ(face(0), face0);
+                Ctl->HandIn();
+                pump();
+            }
+        }
+    }
+}
+
+// The reads after a click say which step could not read its question.
+TEST_F(MarkingTest, ADemonstrationOrARedoThatCannotReadTheQuestionSaysSo) {
+    start(1, 1);
+    dbForm->UniConnection1.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    holder.executeDirect(QStringLiteral("begin exclusive;"));
+    try {
+        Ctl->PlayDemo(ChapterForm->ShockwaveFlash1);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无法读取演示影片：database is locked"));
+    }
+    holder.rollback();
+
+    // The redo's mark is stored; showing the question again is what fails.
+    exec(QStringLiteral(
+        "update QuesCont set chapRorW='2' where QID='A1'; alter table chap rename to chapter;"));
+    try {
+        Ctl->Redo();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无法重新显示本题：no such table: chap"));
+    }
+    EXPECT_EQ(field("A1", "chapRorW"), "0");
+    exec(QStringLiteral("alter table chapter rename to chap;"));
+}
+
 TEST_F(MarkingTest, BothWritesOfAReviewCompletionLandOrNeither) {
     writeErrorOpeKind(QStringLiteral("1"));
     start(2);
@@ -299,6 +420,96 @@ TEST_F(MarkingTest, BothWritesOfAReviewCompletionLandOrNeither) {
     Ctl->CompleteQuestion();
     EXPECT_EQ(field("A2", "examRorW"), "2");
     EXPECT_EQ(field("A2", "errorRorW"), "2");
+}
+
+namespace {
+
+// Refuses the connection's "rollback" while set, as a rollback the engine cannot carry out.
+bool refuseRollback = false;
+int rollbackAuthorizer(void *, int action, const char *what, const char *, const char *, const char *) {
+    return refuseRollback && action == SQLITE_TRANSACTION && what && std::string(what) == "ROLLBACK"
+               ? SQLITE_DENY
+               : SQLITE_OK;
+}
+
+} // namespace
+
+// A mark writes only in a transaction of its own. One found open (a write that never ended), or one whose
+// rollback failed, is reported and the bank is opened afresh, so no later mark lands in a transaction that
+// never commits; the exam paper, a table of the connection, comes through with its states.
+TEST_F(MarkingTest, AMarkNeverJoinsOrLeavesBehindATransactionThatDoesNotCommit) {
+    qv::data::Connection reader;
+    reader.setDatabase(fixture.bankPath());
+    reader.setEncryptionKey(qv::testing::TestKey);
+    const auto committed = [&reader](const QString &qid, const QString &column) {
+        qv::data::Query q(reader);
+        q.setSql(QStringLiteral("select ") + column + QStringLiteral(" from QuesCont where QID=:qid"));
+        q.bindValue(QStringLiteral("qid"), qid);
+        q.open();
+        return q.fieldAsString(column);
+    };
+    qv::data::Connection &bank = dbForm->UniConnection1;
+    for (const char *fault : {"open on entry", "rollback refused"}) {
+        for (const int mode : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << fault << ", mode " << mode);
+            const bool onEntry = std::string(fault) == "open on entry";
+            if (mode == 1)
+                start(1, 1);
+            else
+                startExam(4);
+            Ctl->FPos = 2;
+            const QString qid = Ctl->FQids.at(1);
+            const QString column = mode == 1 ? QStringLiteral("chapRorW") : QStringLiteral("examRorW");
+            if (mode == 4)
+                exec(QStringLiteral("update JtempExam set examRorW=2, ansDo=1 where JID=1"));
+            const QString paperBefore = field(Ctl->FQids.at(0), "examRorW", "JtempExam");
+            const QColor before = face(1);
+            if (onEntry) {
+                bank.executeDirect(QStringLiteral("begin; update QuesCont set ask='stray' where QID='C12';"));
+            } else {
+                exec(QStringLiteral("create trigger refuse before update on QuesCont "
+                                    "begin select raise(abort, 'mark refused'); end;"));
+                sqlite3_set_authorizer(bank.handle(), rollbackAuthorizer, nullptr);
+                refuseRollback = true;
+            }
+
+            try {
+                Ctl->CompleteQuestion();
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception &e) {
+                const QString text = QString::fromUtf8(e.what());
+                EXPECT_TRUE(text.startsWith(QStringLiteral("答题记录未能保存："))) << e.what();
+                if (!onEntry) {
+                    EXPECT_TRUE(text.contains(QStringLiteral("mark refused"))) << e.what();
+                    EXPECT_TRUE(text.contains(QStringLiteral("not authorized"))) << e.what();
+                }
+            }
+            refuseRollback = false;
+            EXPECT_FALSE(bank.inTransaction());
+            EXPECT_EQ(face(1), before);
+            if (!onEntry)
+                exec(QStringLiteral("drop trigger refuse"));
+            EXPECT_EQ(field("C12", "ask"), "题12");
+            EXPECT_EQ(committed(qid, column), "0");
+
+            Ctl->CompleteQuestion();
+            EXPECT_EQ(committed(qid, column), "2");
+            EXPECT_EQ(face(1), stateColour(ButtonStateDone));
+            if (mode == 4) {
+                EXPECT_EQ(field(Ctl->FQids.at(0), "examRorW", "JtempExam"), paperBefore);
+                EXPECT_EQ(field(qid, "examRorW", "JtempExam"), "2");
+                EXPECT_EQ(Ctl->ReadField(QStringLiteral("select group_concat(QID) as q from "
+                                                        "(select QID from JtempExam order by JID)"),
+                                         QStringLiteral("q")),
+                          Ctl->FQids.join(QLatin1Char(',')));
+            }
+            Ctl->BackToMain();
+            Tview::FreeButtons(QuestionButtons);
+            picker.reset();
+            exec(QStringLiteral("update QuesCont set chapRorW='0', examRorW='0'"));
+            pump();
+        }
+    }
 }
 
 // A locked bank, a read-only one, and a paper row the engine refuses after the bank's row was written.

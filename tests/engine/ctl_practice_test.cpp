@@ -11,6 +11,7 @@
 #include "tests/support/TestBank.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace uitest = qv::ui::testing;
 
@@ -293,44 +294,85 @@ TEST_F(CtlTest, BadRowsArriveAsZeroWithoutBreakingTheScreen) {
     EXPECT_TRUE(QuestionButtons.at(1)->flatBorder());
 }
 
-// A question that cannot be read (here: the bank held by another program) is not shown, and the position
-// stays on the question that is: what the candidate completes next is stored on it.
-TEST_F(CtlTest, AMoveThatCannotReadItsQuestionLeavesThePositionOnTheQuestionShown) {
+// A question that cannot be read (here: the bank held by another program) is not shown, and the candidate
+// stays on the question that is: its position, its button's highlight and its movie; what the candidate
+// completes next is stored on it. One box says which move failed.
+TEST_F(CtlTest, AMoveThatCannotReadItsQuestionLeavesTheCandidateOnTheQuestionShown) {
     exec(QStringLiteral("update QuesCont set askPic='' where askPic is null"));
     dbForm->UniConnection1.setBusyTimeoutMs(100);
     qv::data::Connection holder;
     holder.setDatabase(fixture.bankPath());
     holder.setEncryptionKey(qv::testing::TestKey);
+    enum class Move { Next, Previous, Grid };
     const struct {
         int mode;
         int chapter;
         int room;
         const char *table;
         const char *column;
-    } cases[] = {{1, 1, 0, "QuesCont", "chapRorW"}, {4, 0, 1, "JtempExam", "examRorW"}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.mode);
-        start(c.mode, c.chapter, c.room);
-        if (isExamMode(c.mode)) {
+    } modes[] = {{1, 1, 0, "QuesCont", "chapRorW"}, {4, 0, 1, "JtempExam", "examRorW"}};
+    for (const auto &m : modes) {
+        start(m.mode, m.chapter, m.room);
+        if (isExamMode(m.mode)) {
             Ctl->EnterExam(2);
             pump();
         }
-        Ctl->NextQuestion();
-        ASSERT_EQ(Ctl->FPos, 2);
+        ASSERT_EQ(Ctl->FQids.size(), 3);
+        for (const Move move : {Move::Next, Move::Previous, Move::Grid}) {
+            for (const int from : {1, 2, 3}) {
+                const int to = from % 3 + 1; // the button chosen on the grid
+                const bool atEnd = (move == Move::Next && from == 3) || (move == Move::Previous && from == 1);
+                const QString said = move == Move::Next       ? QStringLiteral("无法读取下一题：")
+                                     : move == Move::Previous ? QStringLiteral("无法读取上一题：")
+                                                              : QStringLiteral("无法读取第%1题：").arg(to);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << m.mode << ", " << said.toStdString() << " from " << from);
+                Ctl->ShowQuestionAt(from);
+                pump();
+                const qsizetype loads = questionMovie()->movies().size();
+                holder.executeDirect(QStringLiteral("begin exclusive;"));
+                uitest::reset();
+                if (atEnd)
+                    uitest::answerNextBox(qv::ui::Ok);
+                uitest::answerNextBox(qv::ui::Ok);
+                // As a click runs it: the error reaches the application's own report.
+                QTimer::singleShot(0, [move, to] {
+                    if (move == Move::Next)
+                        Ctl->NextQuestion();
+                    else if (move == Move::Previous)
+                        Ctl->PrevQuestion();
+                    else
+                        QuestionButtons.at(to - 1)->click();
+                });
+                const bool answered = uitest::waitForAnswers();
+                holder.rollback();
+                ASSERT_TRUE(answered);
+                pump();
+
+                ASSERT_EQ(uitest::shownBoxes().size(), atEnd ? 2 : 1);
+                EXPECT_EQ(uitest::lastBox().text, said + QStringLiteral("database is locked"));
+                EXPECT_EQ(Ctl->FPos, from);
+                EXPECT_EQ(questionMovie()->movies().size(), loads);
+                EXPECT_EQ(movieFiles(questionMovie()).last(),
+                          Ctl->FQids.at(from - 1) + QStringLiteral(".swf"));
+                if (isPracticeMode(m.mode)) {
+                    for (qsizetype i = 0; i < QuestionButtons.size(); ++i)
+                        EXPECT_EQ(QuestionButtons.at(i)->flatBorder(), i == from - 1) << "button " << i + 1;
+                }
+            }
+        }
+
+        Ctl->ShowQuestionAt(2);
         const QStringList qids = Ctl->FQids;
         const qsizetype loads = questionMovie()->movies().size();
         holder.executeDirect(QStringLiteral("begin exclusive;"));
         EXPECT_THROW(Ctl->NextQuestion(), std::exception);
-        EXPECT_THROW(Ctl->PrevQuestion(), std::exception);
-        EXPECT_THROW(Ctl->ShowQuestionAt(3), std::exception); // a numbered button
         holder.rollback();
-        EXPECT_EQ(Ctl->FPos, 2);
-        EXPECT_EQ(questionMovie()->movies().size(), loads);
-
+        ASSERT_EQ(questionMovie()->movies().size(), loads);
         Ctl->CompleteQuestion();
-        EXPECT_EQ(field(qids.at(1), c.column, c.table), "2");
-        EXPECT_NE(field(qids.at(2), c.column, c.table), "2");
-        EXPECT_NE(field(qids.at(0), c.column, c.table), "2");
+        EXPECT_EQ(field(qids.at(1), m.column, m.table), "2");
+        EXPECT_NE(field(qids.at(2), m.column, m.table), "2");
+        EXPECT_NE(field(qids.at(0), m.column, m.table), "2");
         Ctl->BackToMain();
         Tview::FreeButtons(QuestionButtons);
         pump();
@@ -338,9 +380,10 @@ TEST_F(CtlTest, AMoveThatCannotReadItsQuestionLeavesThePositionOnTheQuestionShow
 }
 
 TEST_F(CtlTest, ReviewsListTheirSetByChapterNotByInsertion) {
+    // Inserted last and numbered highest: by insertion or by number it would come last.
     exec(QStringLiteral("insert into chap values(0, '第零章');"
                         "insert into QuesCont(QID,CID,priority,swfFile,ask,askPic,coll,examRorW) values"
-                        " ('Z0',0,1,'A1.swf','零','',1,'1');"));
+                        " ('Z0',0,99,'A1.swf','零','',1,'1');"));
     start(2);
     EXPECT_EQ(Ctl->FQids, (QStringList{"Z0", "A2", "B1"}));
     Ctl->HandIn();

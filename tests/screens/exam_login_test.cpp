@@ -138,6 +138,51 @@ TEST_F(ExamLoginTest, BackWhileTheBarFillsStopsItAndTheExamNeverOpens) {
     EXPECT_FALSE(ExamineBForm->Timer1->isActive());
 }
 
+// 退出 pressed just before the bar's last tick and released just after it: the release lands on a login
+// that the exam has replaced, and the exam must neither close under the candidate nor leave a clock behind.
+TEST_F(ExamLoginTest, BackReleasedAfterTheBarFilledLeavesTheExamOpen) {
+    startRandomExam();
+    click(loginForm->BitmapButton1);
+    for (int i = 0; i < 9; ++i)
+        clock.advance(100);
+    QTest::mousePress(loginForm->BitmapButton2, Qt::LeftButton);
+    clock.advance(100);
+    settle();
+    ASSERT_TRUE(ExamineBForm->isVisible());
+    QTest::mouseRelease(loginForm->BitmapButton2, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(ExamineBForm->isVisible());
+    EXPECT_TRUE(ChapterForm->isVisible());
+    EXPECT_FALSE(MainForm->isVisible());
+    EXPECT_TRUE(ExamineBForm->Timer1->isActive());
+    EXPECT_FALSE(loginForm->Timer1->isActive());
+    // Nor does a click on 登录 there open the exam a second time.
+    click(loginForm->BitmapButton1);
+    EXPECT_FALSE(loginForm->Timer1->isActive());
+}
+
+// However the exam is left for the main menu, its clock stops with it: no time-up box over the main menu
+// 50 minutes later, nor a hand-in ending the practice then on screen.
+TEST_F(ExamLoginTest, LeavingAnExamForTheMainMenuStopsItsClock) {
+    enterExam();
+    ASSERT_TRUE(ExamineBForm->Timer1->isActive());
+    Ctl->BackToMain();
+    settle();
+    EXPECT_TRUE(MainForm->isVisible());
+    EXPECT_FALSE(ExamineBForm->Timer1->isActive());
+    qv::ui::testing::reset();
+    // Answers for the time-up box and the hand-in question, should they come.
+    answerNextBox(qv::ui::Ok);
+    answerNextBox(qv::ui::Cancel);
+    for (int second = 0; second < ExamSeconds + 5; ++second)
+        clock.advance(1000);
+    settle();
+    EXPECT_TRUE(qv::ui::testing::shownBoxes().isEmpty());
+    EXPECT_EQ(qv::ui::testing::pendingAnswers(), 2);
+    qv::ui::testing::reset();
+    EXPECT_TRUE(MainForm->isVisible());
+}
+
 TEST_F(ExamLoginTest, AnExamThatCannotOpenFailsAtTheFullBarOnceAndTheBarStops) {
     startRandomExam();
     Ctl->FQids.clear();

@@ -18,6 +18,7 @@
 #include "screens/scoreCount.h"
 #include "screens/setting.h"
 #include "tests/screens/ProgramFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestBank.h"
 
@@ -30,8 +31,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -188,21 +191,30 @@ TEST_F(MainWindowTest, ABankThatCannotBeReadIsReportedNotShownAsAnEmptyList) {
     holder.setDatabase(fixture.bankPath());
     holder.setEncryptionKey(qv::testing::TestKey);
     dbForm->UniConnection1.setBusyTimeoutMs(100);
+    const QString away = fixture.bankPath() + QStringLiteral(".away");
     const struct {
         const char *bank;
         const char *command;
         const char *text;
     } cases[] = {
-        {"locked", "ctfx_ks", "database is locked"},
-        {"locked", "collection_ks", "database is locked"},
-        {"damaged", "ctfx_ks", "database disk image is malformed"},
-        {"damaged", "collection_ks", "database disk image is malformed"},
+        {"locked", "jhq_zhang1_ks", "无法打开练习：database is locked"},
+        {"locked", "ctfx_ks", "无法打开错题复习：database is locked"},
+        {"locked", "collection_ks", "无法打开收藏夹：database is locked"},
+        {"locked", "mnkc_ks", "无法打开考试：database is locked"},
+        {"missing", "jhq_zhang1_ks", "无法打开练习：unable to open database file"},
+        {"missing", "collection_ks", "无法打开收藏夹：unable to open database file"},
+        {"damaged", "ctfx_ks", "无法打开错题复习：database disk image is malformed"},
+        {"damaged", "collection_ks", "无法打开收藏夹：database disk image is malformed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.bank) + " " + c.command);
         const bool locked = std::string(c.bank) == "locked";
+        const bool missing = std::string(c.bank) == "missing";
         if (locked) {
             holder.executeDirect(QStringLiteral("begin exclusive;"));
+        } else if (missing) {
+            dbForm->UniConnection1.close();
+            ASSERT_TRUE(QFile::rename(fixture.bankPath(), away));
         } else {
             dbForm->UniConnection1.close();
             QFile file(fixture.bankPath());
@@ -218,11 +230,14 @@ TEST_F(MainWindowTest, ABankThatCannotBeReadIsReportedNotShownAsAnEmptyList) {
         ASSERT_TRUE(uitest::waitForAnswers());
         if (locked)
             holder.rollback();
+        if (missing) {
+            ASSERT_TRUE(QFile::rename(away, fixture.bankPath()));
+        }
         ASSERT_EQ(uitest::shownBoxes().size(), 1);
         const uitest::ShownBox box = uitest::lastBox();
         EXPECT_EQ(box.caption, ProgramFixture::title());
         EXPECT_EQ(box.icon, qv::ui::Icon::Error);
-        EXPECT_TRUE(box.text.contains(QString::fromLatin1(c.text))) << box.text.toStdString();
+        EXPECT_EQ(box.text, QString::fromUtf8(c.text));
         EXPECT_TRUE(MainForm->isVisible());
     }
 }
@@ -437,21 +452,86 @@ TEST_F(MainWindowTest, ProfileIniReadsZeroUntilWrittenAndWritesOneKey) {
     TKelv::SetProgramFolder(fixture.path(QString()));
 }
 
+// What the swap below reports from its process namespace.
+enum SwapOutcome {
+    Swapped = 0,
+    NoNamespace = 77,
+    UpdaterNotStarted = 2,
+    UpdaterNotEnded = 3,
+    UpdaterGone = 4
+};
+
+// Starts the updater at oldPath and swaps, in a process namespace of its own with its own process list:
+// the swap ends every "upDateDown" it sees, and there it sees only the one started here.
+int swapInOwnProcessNamespace(const QString &oldPath) {
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+        return NoNamespace;
+    const pid_t init = fork(); // the namespace's first process; everything in it ends with it
+    if (init == 0) {
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+            _exit(NoNamespace);
+        const QByteArray exe = oldPath.toLocal8Bit();
+        const pid_t updater = fork();
+        if (updater == 0) {
+            execl(exe.constData(), exe.constData(), "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        bool running = false;
+        for (int i = 0; i < 400 && !running; ++i) {
+            running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(updater)).symLinkTarget() == oldPath;
+            if (!running)
+                usleep(5000);
+        }
+        if (!running)
+            _exit(UpdaterNotStarted);
+        Ctl->SwapUpdater();
+        bool killed = false;
+        for (int i = 0; i < 400; ++i) {
+            int status = 0;
+            if (waitpid(updater, &status, WNOHANG) == updater) {
+                killed = WIFSIGNALED(status);
+                break;
+            }
+            usleep(5000);
+        }
+        if (!killed)
+            _exit(UpdaterNotEnded);
+        // Without a new updater nothing happens.
+        Ctl->SwapUpdater();
+        _exit(QFileInfo::exists(oldPath) ? Swapped : UpdaterGone);
+    }
+    int status = 0;
+    if (init < 0 || waitpid(init, &status, 0) != init || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(MainWindowTest, SwapUpdaterReplacesARunningUpdaterUnderEitherName) {
+    // An updater of the machine's, outside the test's namespace: the swap must leave it running.
+    QTemporaryDir elsewhere;
+    const QString outsidePath = elsewhere.filePath(QStringLiteral("upDateDown"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), outsidePath));
+    const QByteArray outsideExe = outsidePath.toLocal8Bit();
+    const pid_t outside = fork();
+    if (outside == 0) {
+        execl(outsideExe.constData(), outsideExe.constData(), "30", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo(QStringLiteral("/proc/%1/exe").arg(outside)).symLinkTarget() == outsidePath;
+    }));
+    const auto endOutside = qScopeGuard([outside] {
+        ::kill(outside, SIGKILL);
+        waitpid(outside, nullptr, 0);
+    });
+
     for (const auto &[oldName, newName] :
          {std::pair{"upDateDown.exe", "upDateDownNew.exe"}, {"upDateDown", "upDateDownNew"}}) {
         SCOPED_TRACE(oldName);
         const QString oldPath = fixture.path(QString::fromLatin1(oldName));
         const QString newPath = fixture.path(QString::fromLatin1(newName));
         ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), oldPath));
-        const QByteArray exe = oldPath.toLocal8Bit();
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(exe.constData(), exe.constData(), "30", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        ASSERT_TRUE(waitUntil(
-            [&] { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget() == oldPath; }));
         // As an update leaves it: a plain file, not marked as runnable.
         QFile fresh(newPath);
         ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
@@ -459,20 +539,20 @@ TEST_F(MainWindowTest, SwapUpdaterReplacesARunningUpdaterUnderEitherName) {
         fresh.close();
         ASSERT_TRUE(fresh.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
-        Ctl->SwapUpdater();
+        const int outcome = qv::testing::runInChild([&] { return swapInOwnProcessNamespace(oldPath); });
+        if (outcome == NoNamespace)
+            GTEST_SKIP() << "no private process namespace: the swap would end every updater of the machine";
+        EXPECT_EQ(outcome, Swapped) << "2: the updater did not start, 3: the swap did not end it, 4: a swap "
+                                       "without a new updater removed the old one";
 
-        EXPECT_TRUE(waitUntil([&] { return ended(child); }));
-        waitpid(child, nullptr, WNOHANG);
         EXPECT_FALSE(QFile::exists(newPath));
         QFile swapped(oldPath);
         ASSERT_TRUE(swapped.open(QIODevice::ReadOnly));
         EXPECT_EQ(swapped.readAll(), QByteArray("new updater"));
         EXPECT_TRUE(QFileInfo(oldPath).isExecutable());
-        // Without a new updater nothing happens.
-        EXPECT_NO_THROW(Ctl->SwapUpdater());
-        EXPECT_TRUE(QFile::exists(oldPath));
         QFile::remove(oldPath);
     }
+    EXPECT_FALSE(ended(outside));
 }
 
 TEST_F(MainWindowTest, AFailedSwapKeepsTheOldUpdaterAndSaysSoInTheLog) {
