@@ -2,6 +2,8 @@
 
 #include "engine/Kelv.h"
 #include "engine/ctlModel.h"
+#include "engine/dbModel.h"
+#include "platform/data/DataError.h"
 #include "platform/os/Taskbar.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
@@ -78,7 +80,20 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
 void TMainForm::FormCreate() {
     Ctl = new TCtl;
     Ctl->Init();
-    Ctl->CreateExamTable();
+    try {
+        Ctl->CreateExamTable();
+    } catch (const qv::data::DataError &e) {
+        // A bank that cannot be opened at all is the start-up check's to report, in one box that ends the
+        // program; reporting it here too would give the candidate two boxes for one fault.
+        if (dbForm->UniConnection1.isOpen())
+            throw;
+        qCWarning(lcBank).noquote() << "the bank could not be opened:" << e.what();
+        ChapterCount = 0;
+        ExamRoomCount = 0;
+        ChapterCommands.clear();
+        ExamRoomCommands.clear();
+        return;
+    }
     ChapterCount =
         Ctl->ReadField(QStringLiteral("select count(CID) as CIDCount from chap;"), QStringLiteral("CIDCount"))
             .toInt();

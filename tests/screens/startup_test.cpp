@@ -149,18 +149,16 @@ TEST_F(StartupTest, ABankThatCannotBeOpenedIsReportedThenTheProgramEnds) {
     ProgramFixture::Options options;
     options.bank = false;
     ProgramFixture fixture(options);
+    // A second answer, so that a second box fails the count below instead of waiting for ever.
     uitest::answerNextBox(qv::ui::Ok);
     uitest::answerNextBox(qv::ui::Ok);
     EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
 
+    // One fault, one box: the start-up check's, which ends the program.
     const QList<uitest::ShownBox> boxes = uitest::shownBoxes();
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[0].caption, ProgramFixture::title());
-    EXPECT_EQ(boxes[0].icon, qv::ui::Icon::Error);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("unable to open database file")))
-        << boxes[0].text.toStdString();
-    EXPECT_EQ(boxes[1].caption, QStringLiteral("读取数据文件失败"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("提示"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("读取数据文件失败"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("提示"));
     EXPECT_TRUE(recorder.shown.contains(QStringLiteral("MainForm")));
     EXPECT_FALSE(QFile::exists(fixture.bankPath()));
     EXPECT_EQ(ChapterCount, 0);
