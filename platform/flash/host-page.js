@@ -505,14 +505,18 @@
     };
   })();
 
-  function onCommand(command, args) {
+  // A player that has given way may still be starting and run its shell's first frame: what it says is not
+  // about the present player or its movie.
+  function onCommand(from, command, args) {
+    if (from !== player)
+      return true;
     gate.wake();
     command = String(command);
     args = args === undefined || args === null ? "" : String(args);
     if (command === "quorvane:shell") {
       st.shellReady = true;
       // The engine holds its lock while it delivers a command: call back into it later.
-      setTimeout(afterShell, 0);
+      setTimeout(() => afterShell(from), 0);
       return true;
     }
     if (command === "quorvane:ready" || command === "quorvane:failed") {
@@ -528,11 +532,12 @@
   function newPlayer() {
     if (player)
       player.remove();
-    player = ruffle.createPlayer();
+    const created = ruffle.createPlayer();
+    player = created;
     st.childLoads = 0;
     st.loadedBytes = 0;
     player.id = "player";
-    player.onFSCommand = onCommand;
+    player.onFSCommand = (command, args) => onCommand(created, command, args);
     player.style.pointerEvents = st.input ? "" : "none";
     watchForPanic(player);
     document.body.appendChild(player);
@@ -609,11 +614,22 @@
     }
   }
 
-  function afterShell() {
+  function afterShell(shell) {
+    if (shell !== player || st.mode !== "shell" || !st.shellReady)
+      return;
     applyStage();
     if (st.mode === "shell" && st.movie && st.state === "loading")
       startChild();
     changed();
+  }
+
+  // Loads the shell into a new player; when the engine cannot start it, whichever movie waits for it fails.
+  function startShell(shell) {
+    const starting = player;
+    player.ruffle().load(config(shell)).then(gate.loaded, () => {
+      if (starting === player && st.movie && st.state === "loading")
+        fail(st.movie.token);
+    });
   }
 
   const host = {
@@ -626,7 +642,7 @@
       st.mode = "shell";
       st.shellUrl = desc.shell;
       st.shellReady = false;
-      player.ruffle().load(config(desc.shell)).then(gate.loaded, () => {});
+      startShell(desc.shell);
     },
 
     setMovie(desc) {
@@ -636,9 +652,10 @@
       if (!desc) {
         st.movie = null;
         st.state = "empty";
+        // A shell still starting is kept for the next movie; it has loaded nothing yet.
         if (st.mode === "shell" && st.shellReady)
           player.qvUnload();
-        else if (st.mode !== "none") {
+        else if (st.mode !== "none" && st.mode !== "shell") {
           newPlayer();
           st.mode = "none";
           st.shellUrl = null;
@@ -660,7 +677,7 @@
         st.mode = "shell";
         st.shellUrl = desc.shell;
         st.shellReady = false;
-        player.ruffle().load(config(desc.shell)).then(gate.loaded, () => settle(token, "failed"));
+        startShell(desc.shell);
       } else {
         newPlayer();
         st.mode = "plain";

@@ -210,6 +210,35 @@ TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
     EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
 }
 
+// The candidate pressing 下一题 before each movie has loaded, through more movies than two players take (each
+// gives way after 20): every load but the last is replaced by the next, and none of them is a failure.
+TEST_F(RuffleControl, MovingOnBeforeMoviesLoadReportsNoGoodMovie) {
+    QStringList movies;
+    for (int i = 0; i < 6; ++i) {
+        movies << file(QStringLiteral("data/good%1.swf").arg(i));
+        flashtest::writeFile(movies.last(), flashtest::questionMovie({400, 300, true, i % 2 == 0}));
+    }
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (const int periodMs : {50, 200, 1000}) {
+        SCOPED_TRACE(periodMs);
+        failed.clear();
+        for (int i = 0; i < 48; ++i) {
+            m_flash->setMovie(QStringLiteral("xxx.swf"));
+            m_flash->setMovie(movies.at(i % movies.size()));
+            QTest::qWait(periodMs);
+        }
+        QString answer;
+        try {
+            answer = m_flash->CallFunction(kAnswer);
+        } catch (const qv::Error &error) {
+            answer = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(answer, QStringLiteral("<string>got 1</string>"));
+        QTest::qWait(1000);
+        EXPECT_EQ(failed.count(), 0) << failed.value(0).value(0).toString().toStdString();
+    }
+}
+
 TEST_F(RuffleControl, ClickIntoTheMovieCompletesTheTaskUnlessTheControlIsDisabled) {
     m_flash->setMovie(file("data/q1.swf"));
     m_flash->CallFunction(kAnswer);
