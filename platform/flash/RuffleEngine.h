@@ -70,6 +70,9 @@ public:
     // screens of a simulated program and some script, at most a few MB unpacked; the engine holds about the
     // unpacked length for each movie loaded, so a movie past this is refused rather than loaded.
     static constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
+    // The engine keeps part of every movie a player has loaded until the player goes: a question player gives
+    // way to a new one after this many movies, or once its movies would pass kMaxMovieBytes together.
+    static constexpr int kMoviesPerPlayer = 20;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,11 +1,11 @@
-// The page of one Flash control: the Ruffle player and qvHost, which the control drives. The page sets
-// window.qvFonts ({sources, families}: the CJK font) before this script runs.
+// The page of one Flash control: the Ruffle player and qvHost, which the control drives. The program's
+// settings script sets window.qvFonts ({sources, families}: the CJK font) and window.qvLimits before this runs.
 "use strict";
 (() => {
   // The engine keeps part of every movie loaded into a shell until the player goes: a shell gives way to a new
   // player after so many movies, or once the movies it has loaded come to so many bytes unpacked.
-  const childLoadsPerShell = 20;
-  const bytesPerPlayer = 64 * 1024 * 1024;
+  const childLoadsPerShell = window.qvLimits.moviesPerPlayer;
+  const bytesPerPlayer = window.qvLimits.bytesPerPlayer;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -340,6 +341,40 @@ TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
     }
     EXPECT_LE(most, 64 * 1024 * 1024);
     EXPECT_GE(replaced, 1);
+}
+
+// The page's scripts are files of the program's scheme, so their lines are their own; the movie limits come
+// from the program.
+TEST_F(RuffleControl, TheHostPageLoadsItsScriptsFromTheSchemeWithTheProgramsLimits) {
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    auto *view = qobject_cast<QWebEngineView *>(m_flash->focusProxy());
+    const auto evaluate = [&](const QString &script) {
+        QVariant value;
+        bool done = false;
+        view->page()->runJavaScript(script, [&](const QVariant &v) {
+            value = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        return value;
+    };
+    const QStringList scripts =
+        evaluate(QStringLiteral("[...document.scripts].map(s => s.src ? new URL(s.src).pathname : 'inline')"))
+            .toStringList();
+    EXPECT_FALSE(scripts.contains(QStringLiteral("inline"))) << scripts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(scripts.contains(QStringLiteral("/host/host-page.js")));
+    QFile source(QStringLiteral(QUORVANE_SOURCE_DIR "/platform/flash/host-page.js"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(evaluate(QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', "
+                                      "'/host/host-page.js', false); x.send(); return x.responseText; })()"))
+                  .toString(),
+              QString::fromUtf8(source.readAll()));
+    const QVariantMap limits = evaluate(QStringLiteral("window.qvLimits")).toMap();
+    EXPECT_EQ(limits.value(QStringLiteral("bytesPerPlayer")).toLongLong(),
+              qv::flash::RuffleEngine::kMaxMovieBytes);
+    EXPECT_EQ(limits.value(QStringLiteral("moviesPerPlayer")).toInt(),
+              qv::flash::RuffleEngine::kMoviesPerPlayer);
 }
 
 TEST_F(RuffleControl, AFileOutsideTheProgramFolderIsNotPlayed) {
