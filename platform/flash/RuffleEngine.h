@@ -87,6 +87,8 @@ private:
     bool waitForProgress(int timeoutMs);
     void progressed();
     void refuse(const QString &reason);
+    // The page says the engine could not load that setMovie; told when it is still the control's movie.
+    void refuseIfCurrent(int load);
     void guardChildren();
 
     QPointer<QWebEngineView> m_view;
@@ -100,6 +102,8 @@ private:
     int m_load = 0;
     QString m_loadFile;
     bool m_loadFailed = false;
+    // How often the page's renderer ended while this load was the control's movie.
+    int m_loadCrashes = 0;
     QString m_presentationScript;
     bool m_inputEnabled = true;
     bool m_shown = false;

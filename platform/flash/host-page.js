@@ -692,7 +692,9 @@
 
     call(name, arg) {
       gate.wake();
-      if (!st.movie || st.state === "failed")
+      if (st.movie && st.state === "failed")
+        return {s: "failed", load: st.movie.load};
+      if (!st.movie)
         return {s: "nomovie"};
       if (st.state === "loading")
         return {s: "wait"};
@@ -715,7 +717,9 @@
 
     get(name) {
       gate.wake();
-      if (!st.movie || st.state === "failed")
+      if (st.movie && st.state === "failed")
+        return {s: "failed", load: st.movie.load};
+      if (!st.movie)
         return {s: "nomovie"};
       if (st.state === "loading")
         return {s: "wait"};
