@@ -362,24 +362,28 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
 }
 
 // A shell holds what it has loaded: it gives way to a new player before its movies come to more than
-// the page's budget of unpacked bytes, however few they are.
+// the page's budget, however few they are. A movie counts as the larger of its file and its unpacked length.
 TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
     constexpr quint32 padding = 25u * 1024 * 1024;
     flashtest::writeFile(file("data/large.swf"), flashtest::paddedMovie({}, padding));
-    qint64 most = 0;
-    int replaced = 0;
-    qint64 previous = 0;
-    for (int i = 0; i < 6; ++i) {
-        m_flash->setMovie(file("data/large.swf"));
-        ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
-        const qint64 loaded = hostState(m_flash)[QStringLiteral("loaded")].toLongLong();
-        EXPECT_GT(loaded, 0);
-        replaced += loaded < previous;
-        previous = loaded;
-        most = std::max(most, loaded);
+    flashtest::writeFile(file("data/longfile.swf"), flashtest::questionMovie() + QByteArray(padding, '\0'));
+    for (const char *name : {"data/large.swf", "data/longfile.swf"}) {
+        SCOPED_TRACE(name);
+        qint64 most = 0;
+        int replaced = 0;
+        qint64 previous = 0;
+        for (int i = 0; i < 6; ++i) {
+            m_flash->setMovie(file(QString::fromLatin1(name)));
+            ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+            const qint64 loaded = hostState(m_flash)[QStringLiteral("loaded")].toLongLong();
+            EXPECT_GT(loaded, 0);
+            replaced += loaded < previous;
+            previous = loaded;
+            most = std::max(most, loaded);
+        }
+        EXPECT_LE(most, 64 * 1024 * 1024);
+        EXPECT_GE(replaced, 1);
     }
-    EXPECT_LE(most, 64 * 1024 * 1024);
-    EXPECT_GE(replaced, 1);
 }
 
 // The page's scripts are files of the program's scheme, so their lines are their own; the movie limits come
