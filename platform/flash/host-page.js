@@ -3,7 +3,8 @@
 "use strict";
 (() => {
   // The engine keeps part of every movie loaded into a shell until the player goes: a shell gives way to a new
-  // player after so many movies, or once the movies it has loaded come to so many bytes unpacked.
+  // player after so many movies, or once the movies it has loaded come to so many bytes (each the larger of its
+  // file and its unpacked length).
   const childLoadsPerShell = window.qvLimits.moviesPerPlayer;
   const bytesPerPlayer = window.qvLimits.bytesPerPlayer;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
