@@ -68,8 +68,8 @@ public:
     static constexpr int kStallTimeoutMs = 60000;
     // The largest movie played, by its unpacked length as its header declares it. A question movie is a few
     // screens of a simulated program and some script, at most a few MB unpacked; the engine holds about the
-    // unpacked length for each movie loaded (and reads its whole file), so a movie past this, or a file larger
-    // than this, is refused rather than loaded.
+    // unpacked length for each movie loaded (and reads its whole file), so a movie past this, or a file
+    // larger than this, is refused rather than loaded.
     static constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
     // The engine keeps part of every movie a player has loaded until the player goes: a question player gives
     // way to a new one after this many movies, or once its movies would pass kMaxMovieBytes together.
