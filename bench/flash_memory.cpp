@@ -1,5 +1,6 @@
 // What large packed question movies leave in the real engine: the resident memory (Pss) of this process and
-// its web engine processes after the first question (the floor), after five visits of a packed movie that
+// its web engine processes after the first question (the floor), after five visits of a good movie whose file
+// carries 200 MB after its end (each refused by its file's size), after five visits of a packed movie that
 // unpacks to nearly the largest a movie may be, after five tries of one far over it (each refused), after ten
 // large movies shown one after another (the most one player holds), and after many switches between ordinary
 // questions, all in one run. The packed movies are written here, a few hundred KB each on disk.
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,20 @@ int main(int argc, char **argv) {
     const QString huge = folder.filePath(QStringLiteral("data/huge.swf"));
     flashtest::writeFile(large, flashtest::paddedMovie({800, 600, true, true}, largePadding));
     flashtest::writeFile(huge, flashtest::paddedMovie({800, 600, true, true}, hugePadding));
+    constexpr int paddedMb = 200;
+    const QString padded = folder.filePath(QStringLiteral("data/padded.swf"));
+    {
+        QFile out(padded);
+        const QByteArray megabyte(int(mb), '\0');
+        bool written =
+            out.open(QIODevice::WriteOnly) && out.write(flashtest::questionMovie({800, 600, true, true})) > 0;
+        for (int i = 0; written && i < paddedMb; ++i)
+            written = out.write(megabyte) == megabyte.size();
+        if (!written) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(padded));
+            return 1;
+        }
+    }
 
     qv::flash::initializeEngine();
     QWidget window;
@@ -81,15 +97,22 @@ int main(int argc, char **argv) {
     flash.setGeometry(0, 0, 800, 600);
     flash.setScaleMode(3);
     window.show();
-    int refused = 0;
+    int refused = 0, paddedRefused = 0;
     QObject::connect(&flash, &TShockwaveFlash::MovieFailed, [&](const QString &file, const QString &reason) {
-        ++refused;
+        ++(file == padded ? paddedRefused : refused);
         std::printf("refused %s: %s\n", qPrintable(QFileInfo(file).fileName()), qPrintable(reason));
     });
 
     if (!show(flash, questions.first()))
         return 1;
     const double floorMb = settledMb();
+
+    // A visit of the padded movie right after the first question: its file alone is beside the floor.
+    for (int i = 0; i < 5; ++i) {
+        if (!show(flash, padded) || !show(flash, questions.at(i % 2)))
+            return 1;
+    }
+    const double paddedPssMb = settledMb();
 
     // A visit: the large movie shown, then the candidate moves on to an ordinary question.
     double peakMb = 0;
@@ -134,6 +157,10 @@ int main(int argc, char **argv) {
     std::printf(
         "resident memory, this process and its web engine processes (Pss), beside the first question:\n");
     line("after the first question (the floor)", floorMb);
+    line(qPrintable(QStringLiteral("after five visits of a file padded to %1 MB (%2 of 5 refused)")
+                        .arg(paddedMb)
+                        .arg(paddedRefused)),
+         paddedPssMb);
     line("after five visits of the large movie", largeMb);
     line(qPrintable(QStringLiteral("after five tries of the huge one (%1 of 5 refused)").arg(refused)),
          hugeMb);
@@ -143,8 +170,10 @@ int main(int argc, char **argv) {
     std::printf("growth over the %d switches: %+.0f MB (%+.1f %%)\n", switches, afterMb - runMb,
                 (afterMb - runMb) * 100 / runMb);
     std::printf("result memory_floor_mb %.1f\nresult memory_large_mb %.1f\nresult memory_peak_mb %.1f\n"
-                "result memory_huge_mb %.1f\nresult memory_refused %d\nresult memory_run_mb %.1f\n"
+                "result memory_huge_mb %.1f\nresult memory_refused %d\nresult memory_padded_mb %.1f\n"
+                "result memory_padded_refused %d\nresult memory_run_mb %.1f\n"
                 "result memory_after_mb %.1f\nresult memory_switches %d\n",
-                floorMb, largeMb, peakMb, hugeMb, refused, runMb, afterMb, switches);
-    return refused == 5 ? 0 : 1;
+                floorMb, largeMb, peakMb, hugeMb, refused, paddedPssMb, paddedRefused, runMb, afterMb,
+                switches);
+    return refused == 5 && paddedRefused == 5 ? 0 : 1;
 }

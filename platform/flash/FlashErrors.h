@@ -46,6 +46,15 @@ inline QString tooLargeReason(qint64 bytes, qint64 limitBytes) {
         .arg((bytes + mb - 1) / mb)
         .arg(limitBytes / mb);
 }
+inline QString fileTooLargeReason(qint64 bytes, qint64 limitBytes) {
+    constexpr qint64 mb = 1024 * 1024;
+    return QStringLiteral("影片文件有 %1 MB，超过了 %2 MB 的上限，不予载入")
+        .arg((bytes + mb - 1) / mb)
+        .arg(limitBytes / mb);
+}
+inline QString crashedReason() {
+    return QStringLiteral("影片两次使 Flash 引擎停止运行，不再播放");
+}
 inline QString movieFailedMessage(const QString &file, const QString &reason) {
     return QStringLiteral("无法播放影片 %1：%2").arg(file, reason);
 }

@@ -1,9 +1,9 @@
 #include "platform/flash/HostPage.h"
 
+#include "platform/flash/RuffleEngine.h"
 #include "platform/flash/RuffleRuntime.h"
 
 #include <QFile>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,23 +12,22 @@ namespace qv::flash {
 
 namespace {
 
-// The page's scripts are resources of the program (host-fetch.js, host-page.js): read them once.
-QString script(const QString &name) {
-    static QHash<QString, QString> cache;
-    const auto it = cache.constFind(name);
-    if (it != cache.constEnd())
-        return it.value();
+QByteArray resource(const QString &name) {
     QFile file(QStringLiteral(":/flash/") + name);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         qWarning("flash: the host page's script %s is not in the resources", qPrintable(name));
-    const QString text = QString::fromUtf8(file.readAll());
-    cache.insert(name, text);
-    return text;
+        return {};
+    }
+    return file.readAll();
 }
 
-} // namespace
+QByteArray json(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
-QString hostPage() {
+// What the page's scripts start with: where the engine's files are, the CJK font, and how much one player
+// holds before it gives way to a new one.
+QByteArray settingsScript() {
     const QString family = cjkFontFamily();
     const QJsonArray sources =
         family.isEmpty() ? QJsonArray()
@@ -36,21 +35,39 @@ QString hostPage() {
     const QJsonObject fonts{
         {QStringLiteral("sources"), sources},
         {QStringLiteral("families"), family.isEmpty() ? QJsonArray() : QJsonArray{family}}};
-    QString page =
-        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                       "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden}"
-                       "ruffle-player{display:block;width:100%;height:100%}</style>"
-                       "<script src=\"/qwebchannel.js\"></script><script>");
-    page += script(QStringLiteral("host-fetch.js"));
-    page += QStringLiteral(
-                "</script><script>window.RufflePlayer={config:{publicPath:\"%1/ruffle/\",polyfills:false}};"
-                "</script><script src=\"/ruffle/ruffle.js\"></script></head><body><script>window.qvFonts=%2;"
-                "</script><script>")
-                .arg(QLatin1String(kOrigin),
-                     QString::fromUtf8(QJsonDocument(fonts).toJson(QJsonDocument::Compact)));
-    page += script(QStringLiteral("host-page.js"));
-    page += QStringLiteral("</script></body></html>");
-    return page;
+    const QJsonObject limits{{QStringLiteral("bytesPerPlayer"), RuffleEngine::kMaxMovieBytes},
+                             {QStringLiteral("moviesPerPlayer"), RuffleEngine::kMoviesPerPlayer}};
+    const QJsonObject ruffle{
+        {QStringLiteral("config"),
+         QJsonObject{{QStringLiteral("publicPath"), QStringLiteral("%1/ruffle/").arg(QLatin1String(kOrigin))},
+                     {QStringLiteral("polyfills"), false}}}};
+    return "window.RufflePlayer = " + json(ruffle) + ";\nwindow.qvFonts = " + json(fonts) +
+           ";\nwindow.qvLimits = " + json(limits) + ";\n";
+}
+
+} // namespace
+
+QString hostPage() {
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                          "<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden}"
+                          "ruffle-player{display:block;width:100%;height:100%}</style>"
+                          "<script src=\"/qwebchannel.js\"></script>"
+                          "<script src=\"/host/host-fetch.js\"></script>"
+                          "<script src=\"/host/settings.js\"></script>"
+                          "<script src=\"/ruffle/ruffle.js\"></script></head>"
+                          "<body><script src=\"/host/host-page.js\"></script></body></html>");
+}
+
+QByteArray hostFile(const QString &name) {
+    if (name == QLatin1String("settings.js"))
+        return settingsScript();
+    if (name == QLatin1String("host-fetch.js") || name == QLatin1String("host-page.js")) {
+        // The scripts never change during a run: read them once.
+        static const QByteArray fetch = resource(QStringLiteral("host-fetch.js"));
+        static const QByteArray page = resource(QStringLiteral("host-page.js"));
+        return name == QLatin1String("host-fetch.js") ? fetch : page;
+    }
+    return {};
 }
 
 QString probePage() {

@@ -6,9 +6,12 @@
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/SwfInfo.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,10 +69,7 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
     m_bridge = new HostBridge(this);
     m_bridge->onCommand = [this](const QString &command, const QString &args) { sendCommand(command, args); };
     m_bridge->onChanged = [this] { progressed(); };
-    m_bridge->onFailed = [this](int load) {
-        if (load == m_load)
-            refuse(engineRefusedReason());
-    };
+    m_bridge->onFailed = [this](int load) { refuseIfCurrent(load); };
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("host"), m_bridge);
     page->setWebChannel(m_channel);
@@ -81,15 +81,23 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
             m_view->page()->runJavaScript(script);
         progressed();
     });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        // Start a new page and give it back what the control showed.
-        loadHost();
-        if (!m_presentationScript.isEmpty())
-            m_pending.append(m_presentationScript);
-        if (!m_movieScript.isEmpty())
-            m_pending.append(m_movieScript);
-        progressed();
-    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                // Start a new page and give it back what the control showed, unless its movie has brought the
+                // page down before. A hidden control's movie is paused: a crash there came from another page
+                // of the same renderer.
+                if (status != QWebEnginePage::NormalTerminationStatus && m_shown && !m_loadFile.isEmpty() &&
+                    !m_loadFailed && ++m_loadCrashes >= 2) {
+                    refuse(crashedReason());
+                    m_movieScript = QStringLiteral("qvHost.setMovie(null)");
+                }
+                loadHost();
+                if (!m_presentationScript.isEmpty())
+                    m_pending.append(m_presentationScript);
+                if (!m_movieScript.isEmpty())
+                    m_pending.append(m_movieScript);
+                progressed();
+            });
     m_view->installEventFilter(this);
     loadHost();
 }
@@ -131,12 +139,38 @@ QString RuffleEngine::shellFor(const SwfInfo &info) {
     return shellUrl(info.width, info.height, info.frameRate, info.background);
 }
 
+namespace {
+
+// Whether the file holds its whole movie, remembered while the file stays as it is: a revisit of a large
+// packed movie need not unpack it again.
+bool completeFile(const QFileInfo &file) {
+    struct Seen {
+        qint64 size;
+        QDateTime modified;
+        bool complete;
+    };
+    static QHash<QString, Seen> seen;
+    const QString path = file.absoluteFilePath();
+    const auto it = seen.constFind(path);
+    if (it != seen.constEnd() && it->size == file.size() && it->modified == file.lastModified())
+        return it->complete;
+    if (seen.size() > 1000)
+        seen.clear();
+    const bool complete = swfFileComplete(path);
+    seen.insert(path, {file.size(), file.lastModified(), complete});
+    return complete;
+}
+
+} // namespace
+
 void RuffleEngine::setMovie(const QString &, const QString &file) {
     ++m_load;
     m_loadFile = file;
     m_loadFailed = false;
+    m_loadCrashes = 0;
     const QString url = file.isEmpty() ? QString() : movieUrl(file);
     const SwfInfo info = url.isEmpty() ? SwfInfo() : readSwfInfoFile(file);
+    const QFileInfo fileInfo(file);
     m_movieScript = QStringLiteral("qvHost.setMovie(null)");
     if (file.isEmpty()) {
         // A name of no file leaves the control empty, and is no failure.
@@ -146,10 +180,16 @@ void RuffleEngine::setMovie(const QString &, const QString &file) {
         refuse(notAMovieReason());
     } else if (info.length > kMaxMovieBytes) {
         refuse(tooLargeReason(info.length, kMaxMovieBytes));
+    } else if (fileInfo.size() > kMaxMovieBytes) {
+        // The engine reads the whole file, whatever the header declares.
+        refuse(fileTooLargeReason(fileInfo.size(), kMaxMovieBytes));
+    } else if (!completeFile(fileInfo)) {
+        refuse(notAMovieReason());
     } else {
-        QJsonObject desc{{QStringLiteral("url"), url},
-                         {QStringLiteral("load"), m_load},
-                         {QStringLiteral("length"), qint64(info.length)}};
+        // What the player holds of it: the file as read, or the movie unpacked.
+        const qint64 held = qMax<qint64>(info.length, fileInfo.size());
+        QJsonObject desc{
+            {QStringLiteral("url"), url}, {QStringLiteral("load"), m_load}, {QStringLiteral("length"), held}};
         const QString shell = shellFor(info);
         if (!shell.isEmpty())
             desc.insert(QStringLiteral("shell"), shell);
@@ -163,6 +203,11 @@ void RuffleEngine::refuse(const QString &reason) {
         return;
     m_loadFailed = true;
     reportFailure(m_loadFile, reason);
+}
+
+void RuffleEngine::refuseIfCurrent(int load) {
+    if (load == m_load)
+        refuse(engineRefusedReason());
 }
 
 void RuffleEngine::prepare(const QString &file) {
@@ -265,7 +310,9 @@ QVariantMap RuffleEngine::poll(const QString &script, const QString &what) {
 QString RuffleEngine::callFunction(const QString &name, const QString &argument) {
     const QVariantMap reply = poll(QStringLiteral("qvHost.call(%1,%2)").arg(js(name), js(argument)), name);
     const QString status = reply.value(QStringLiteral("s")).toString();
-    if (status == QLatin1String("nomovie"))
+    if (status == QLatin1String("failed"))
+        refuseIfCurrent(reply.value(QStringLiteral("load")).toInt());
+    if (status == QLatin1String("nomovie") || status == QLatin1String("failed"))
         throw Error(noMovieMessage(name));
     if (status == QLatin1String("nofunc"))
         throw Error(noFunctionMessage(name));
@@ -286,6 +333,8 @@ QString RuffleEngine::callFunction(const QString &name, const QString &argument)
 
 QString RuffleEngine::getVariable(const QString &name) {
     const QVariantMap reply = poll(QStringLiteral("qvHost.get(%1)").arg(js(name)), name);
+    if (reply.value(QStringLiteral("s")) == QLatin1String("failed"))
+        refuseIfCurrent(reply.value(QStringLiteral("load")).toInt());
     if (reply.value(QStringLiteral("s")) != QLatin1String("ok"))
         throw Error(noVariableMessage(name));
     return reply.value(QStringLiteral("v")).toString();

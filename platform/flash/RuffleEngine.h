@@ -68,8 +68,12 @@ public:
     static constexpr int kStallTimeoutMs = 60000;
     // The largest movie played, by its unpacked length as its header declares it. A question movie is a few
     // screens of a simulated program and some script, at most a few MB unpacked; the engine holds about the
-    // unpacked length for each movie loaded, so a movie past this is refused rather than loaded.
+    // unpacked length for each movie loaded (and reads its whole file), so a movie past this, or a file
+    // larger than this, is refused rather than loaded.
     static constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
+    // The engine keeps part of every movie a player has loaded until the player goes: a question player gives
+    // way to a new one after this many movies, or once its movies would pass kMaxMovieBytes together.
+    static constexpr int kMoviesPerPlayer = 20;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +88,8 @@ private:
     bool waitForProgress(int timeoutMs);
     void progressed();
     void refuse(const QString &reason);
+    // The page says the engine could not load that setMovie; told when it is still the control's movie.
+    void refuseIfCurrent(int load);
     void guardChildren();
 
     QPointer<QWebEngineView> m_view;
@@ -97,6 +103,8 @@ private:
     int m_load = 0;
     QString m_loadFile;
     bool m_loadFailed = false;
+    // How often the page's renderer ended while this load was the control's movie.
+    int m_loadCrashes = 0;
     QString m_presentationScript;
     bool m_inputEnabled = true;
     bool m_shown = false;

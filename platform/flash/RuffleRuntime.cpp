@@ -146,6 +146,9 @@ public:
         if (path == QLatin1String("/host.html") || path == QLatin1String("/probe.html")) {
             bytes = (path == QLatin1String("/host.html") ? hostPage() : probePage()).toUtf8();
             found = true;
+        } else if (path.startsWith(QLatin1String("/host/"))) {
+            bytes = hostFile(path.mid(6));
+            found = !bytes.isEmpty();
         } else if (path == QLatin1String("/qwebchannel.js")) {
             bytes = cachedFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
             found = !bytes.isEmpty();

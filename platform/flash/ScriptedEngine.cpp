@@ -20,6 +20,9 @@ void ScriptedEngine::setMovie(const QString &name, const QString &file) {
     m_name = name;
     m_file = file;
     m_failed = false;
+    const auto refused = m_refused.constFind(file);
+    if (refused != m_refused.constEnd())
+        failLoad(refused.value());
 }
 
 void ScriptedEngine::failLoad(const QString &reason) {

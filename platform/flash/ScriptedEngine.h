@@ -48,6 +48,10 @@ public:
     // As if the engine could not play the loaded movie: the control reports MovieFailed for its file from the
     // event loop and is empty from then on, until the next Movie.
     void failLoad(const QString &reason = notAMovieReason());
+    // As if the engine could not play this file: every load of it fails at once.
+    void refuseFile(const QString &file, const QString &reason = notAMovieReason()) {
+        m_refused.insert(file, reason);
+    }
 
     const QStringList &movies() const { return m_movies; } // every Movie name set, in order
     const QList<Request> &requests() const { return m_requests; }
@@ -64,6 +68,7 @@ private:
     QList<Request> m_requests;
     QHash<QString, Function> m_functions;
     QHash<QString, QString> m_variables;
+    QHash<QString, QString> m_refused;
     QString m_name;
     QString m_file;
     Presentation m_presentation;

@@ -15,9 +15,8 @@ TShockwaveFlash::TShockwaveFlash(QWidget *parent) : QWidget(parent) {
     m_engine->setCommandSink([this](const QString &command, const QString &args) {
         queueNotice({false, command, args});
     });
-    m_engine->setFailureSink([this](const QString &file, const QString &reason) {
-        queueNotice({true, file, reason});
-    });
+    m_engine->setFailureSink(
+        [this](const QString &file, const QString &reason) { movieFailedNow(file, reason); });
     if (QWidget *view = m_engine->view()) {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +55,10 @@ QString TShockwaveFlash::resolveMovie(const QString &name) {
 
 void TShockwaveFlash::setMovie(const QString &name) {
     m_movie = name;
+    m_movieFailed = false;
     const QString file = resolveMovie(name);
+    if (!file.isEmpty() && file != m_toldFailure)
+        m_toldFailure.clear();
     whileWaiting([&] {
         m_engine->setMovie(name, file);
         return 0;
@@ -130,7 +132,29 @@ QString TShockwaveFlash::GetVariable(const QString &name) {
 
 QString TShockwaveFlash::CallFunction(const QString &request) {
     const qv::flash::InvokeRequest invoke = qv::flash::parseInvokeRequest(request);
-    return whileWaiting([&] { return m_engine->callFunction(invoke.name, invoke.argument); });
+    if (m_movieFailed)
+        return {};
+    try {
+        return whileWaiting([&] { return m_engine->callFunction(invoke.name, invoke.argument); });
+    } catch (const qv::Error &) {
+        // The engine found out while the call waited for the movie, and has reported it.
+        if (m_movieFailed)
+            return {};
+        throw;
+    }
+}
+
+void TShockwaveFlash::failMovie(const QString &file, const QString &reason) {
+    if (!m_movieFailed)
+        movieFailedNow(file, reason);
+}
+
+void TShockwaveFlash::movieFailedNow(const QString &file, const QString &reason) {
+    m_movieFailed = true;
+    if (file == m_toldFailure)
+        return;
+    m_toldFailure = file;
+    queueNotice({true, file, reason});
 }
 
 void TShockwaveFlash::changeEvent(QEvent *event) {

@@ -34,8 +34,14 @@ public:
     void setSAlign(const QString &align);
 
     QString GetVariable(const QString &name);
-    // Takes the ExternalInterface request text and calls the movie's function with its one argument.
+    // Takes the ExternalInterface request text and calls the movie's function with its one argument. A movie
+    // that cannot be played has been reported once: a call to it does nothing and returns an empty reply.
     QString CallFunction(const QString &request);
+    // Reports the Movie just set as one that cannot be played, as the engine reports one it cannot load: for
+    // a movie of the installation whose file is missing (the control takes its name as an unload).
+    void failMovie(const QString &file, const QString &reason);
+    // Whether the Movie set last was reported as one that cannot be played.
+    bool movieFailed() const { return m_movieFailed; }
 
     qv::flash::Engine *engine() const { return m_engine.get(); }
     // The absolute path that a Movie name stands for; empty when it names no file.
@@ -45,7 +51,8 @@ signals:
     // Delivered from the event loop, never from inside the engine.
     void FSCommand(const QString &command, const QString &args);
     // Once for a Movie whose file cannot be played (cut short, no movie, refused by the engine); file is its
-    // absolute path, reason says why in the candidate's language. Delivered like FSCommand.
+    // absolute path, reason says why in the candidate's language. Delivered like FSCommand. The same file
+    // loaded again after an unload (a demonstration reloads its movie) is not reported again.
     void MovieFailed(const QString &file, const QString &reason);
 
 protected:
@@ -60,6 +67,7 @@ private:
         QString first, second;
     };
     void queueNotice(Notice notice);
+    void movieFailedNow(const QString &file, const QString &reason);
     void deliverCommands();
     template <typename F> auto whileWaiting(F &&call);
 
@@ -67,6 +75,9 @@ private:
     QString m_movie;
     qv::flash::Presentation m_presentation;
     QList<Notice> m_commands;
+    bool m_movieFailed = false;
+    // The file whose failure was told last; forgotten once another file is loaded.
+    QString m_toldFailure;
     int m_busy = 0;
     bool m_deliveryQueued = false;
 };

@@ -209,6 +209,35 @@ SwfInfo readSwfInfo(QIODevice &device) {
     return info;
 }
 
+bool swfFileComplete(const QString &path) {
+    QFile file(path);
+    char header[12];
+    if (!file.open(QIODevice::ReadOnly) || file.read(header, 8) != 8)
+        return false;
+    const QByteArray signature(header, 3);
+    const quint32 length = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(header + 4));
+    if (signature == "FWS")
+        return file.size() >= qint64(length);
+    if (signature == "ZWS") {
+        // Packed length, then 5 bytes of LZMA properties, then the packed data.
+        if (file.read(header + 8, 4) != 4)
+            return false;
+        const quint32 packed = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(header + 8));
+        return file.size() >= 17 + qint64(packed);
+    }
+    if (signature != "CWS" || length < 8)
+        return false;
+    Body body(file, true);
+    std::array<char, 64 * 1024> scratch;
+    for (qint64 left = qint64(length) - 8; left > 0;) {
+        const qint64 step = qMin<qint64>(left, qint64(scratch.size()));
+        if (!body.read(scratch.data(), step))
+            return false;
+        left -= step;
+    }
+    return true;
+}
+
 SwfInfo readSwfInfo(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);

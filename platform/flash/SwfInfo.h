@@ -25,4 +25,9 @@ SwfInfo readSwfInfo(QIODevice &device);
 SwfInfo readSwfInfo(const QByteArray &bytes);
 SwfInfo readSwfInfoFile(const QString &path);
 
+// Whether the file holds the whole movie its header declares: a plain movie as long as it says, a packed one
+// whose stream unpacks through to its declared length (unpacked a piece at a time, never held), an LZMA one
+// as long as its header's packed length. A cut movie may not even show its first frame.
+bool swfFileComplete(const QString &path);
+
 } // namespace qv::flash

@@ -1,11 +1,12 @@
-// The page of one Flash control: the Ruffle player and qvHost, which the control drives. The page sets
-// window.qvFonts ({sources, families}: the CJK font) before this script runs.
+// The page of one Flash control: the Ruffle player and qvHost, which the control drives. The program's
+// settings script sets window.qvFonts ({sources, families}: the CJK font) and window.qvLimits before this runs.
 "use strict";
 (() => {
   // The engine keeps part of every movie loaded into a shell until the player goes: a shell gives way to a new
-  // player after so many movies, or once the movies it has loaded come to so many bytes unpacked.
-  const childLoadsPerShell = 20;
-  const bytesPerPlayer = 64 * 1024 * 1024;
+  // player after so many movies, or once the movies it has loaded come to so many bytes (each the larger of its
+  // file and its unpacked length).
+  const childLoadsPerShell = window.qvLimits.moviesPerPlayer;
+  const bytesPerPlayer = window.qvLimits.bytesPerPlayer;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
@@ -505,14 +506,18 @@
     };
   })();
 
-  function onCommand(command, args) {
+  // A player that has given way may still be starting and run its shell's first frame: what it says is not
+  // about the present player or its movie.
+  function onCommand(from, command, args) {
+    if (from !== player)
+      return true;
     gate.wake();
     command = String(command);
     args = args === undefined || args === null ? "" : String(args);
     if (command === "quorvane:shell") {
       st.shellReady = true;
       // The engine holds its lock while it delivers a command: call back into it later.
-      setTimeout(afterShell, 0);
+      setTimeout(() => afterShell(from), 0);
       return true;
     }
     if (command === "quorvane:ready" || command === "quorvane:failed") {
@@ -528,11 +533,12 @@
   function newPlayer() {
     if (player)
       player.remove();
-    player = ruffle.createPlayer();
+    const created = ruffle.createPlayer();
+    player = created;
     st.childLoads = 0;
     st.loadedBytes = 0;
     player.id = "player";
-    player.onFSCommand = onCommand;
+    player.onFSCommand = (command, args) => onCommand(created, command, args);
     player.style.pointerEvents = st.input ? "" : "none";
     watchForPanic(player);
     document.body.appendChild(player);
@@ -609,11 +615,22 @@
     }
   }
 
-  function afterShell() {
+  function afterShell(shell) {
+    if (shell !== player || st.mode !== "shell" || !st.shellReady)
+      return;
     applyStage();
     if (st.mode === "shell" && st.movie && st.state === "loading")
       startChild();
     changed();
+  }
+
+  // Loads the shell into a new player; when the engine cannot start it, whichever movie waits for it fails.
+  function startShell(shell) {
+    const starting = player;
+    player.ruffle().load(config(shell)).then(gate.loaded, () => {
+      if (starting === player && st.movie && st.state === "loading")
+        fail(st.movie.token);
+    });
   }
 
   const host = {
@@ -626,7 +643,7 @@
       st.mode = "shell";
       st.shellUrl = desc.shell;
       st.shellReady = false;
-      player.ruffle().load(config(desc.shell)).then(gate.loaded, () => {});
+      startShell(desc.shell);
     },
 
     setMovie(desc) {
@@ -636,9 +653,10 @@
       if (!desc) {
         st.movie = null;
         st.state = "empty";
+        // A shell still starting is kept for the next movie; it has loaded nothing yet.
         if (st.mode === "shell" && st.shellReady)
           player.qvUnload();
-        else if (st.mode !== "none") {
+        else if (st.mode !== "none" && st.mode !== "shell") {
           newPlayer();
           st.mode = "none";
           st.shellUrl = null;
@@ -660,7 +678,7 @@
         st.mode = "shell";
         st.shellUrl = desc.shell;
         st.shellReady = false;
-        player.ruffle().load(config(desc.shell)).then(gate.loaded, () => settle(token, "failed"));
+        startShell(desc.shell);
       } else {
         newPlayer();
         st.mode = "plain";
@@ -675,7 +693,9 @@
 
     call(name, arg) {
       gate.wake();
-      if (!st.movie || st.state === "failed")
+      if (st.movie && st.state === "failed")
+        return {s: "failed", load: st.movie.load};
+      if (!st.movie)
         return {s: "nomovie"};
       if (st.state === "loading")
         return {s: "wait"};
@@ -698,7 +718,9 @@
 
     get(name) {
       gate.wake();
-      if (!st.movie || st.state === "failed")
+      if (st.movie && st.state === "failed")
+        return {s: "failed", load: st.movie.load};
+      if (!st.movie)
         return {s: "nomovie"};
       if (st.state === "loading")
         return {s: "wait"};

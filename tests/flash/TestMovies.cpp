@@ -132,4 +132,11 @@ void writeFile(const QString &path, const QByteArray &bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
 } // namespace flashtest

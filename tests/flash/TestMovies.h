@@ -23,5 +23,6 @@ QByteArray movieThatMovesNowAndThen();
 // hundred KB at most that unpacks to its movie plus padding bytes. The movie is never held unpacked.
 QByteArray paddedMovie(const MovieOptions &options, quint32 padding);
 void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
 
 } // namespace flashtest

@@ -135,6 +135,39 @@ TEST(SwfInfo, AFileCutShortOfItsHeaderLengthIsNoMovie) {
     EXPECT_FALSE(qv::flash::readSwfInfoFile(folder.filePath("none.swf")).valid);
 }
 
+// A packed movie holds its whole movie only when its stream unpacks through to the length its header
+// declares.
+TEST(SwfInfo, AFileIsCompleteWhenItsStreamReachesItsDeclaredLength) {
+    QTemporaryDir folder;
+    const QByteArray packed = flashtest::paddedMovie({}, 1024 * 1024);
+    const QByteArray plain = flashtest::questionMovie({400, 300, true, false});
+    QByteArray lzma("ZWS\x0d\x00\x10\x00\x00\xf3\x00\x00\x00", 12);
+    lzma += QByteArray(5 + 0xf3, '\x5a');
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool complete;
+    } cases[] = {
+        {"packed", packed, true},
+        {"packed with bytes after its stream", packed + QByteArray(100, '\x01'), true},
+        {"packed, its checksum cut", packed.chopped(4), true},
+        {"packed, its last bytes cut", packed.chopped(12), false},
+        {"packed, cut after its first tags", packed.left(packed.size() / 2), false},
+        {"packed, its stream damaged", packed.left(40) + QByteArray(packed.size() - 40, '\x07'), false},
+        {"plain", plain, true},
+        {"plain, cut", plain.chopped(1), false},
+        {"lzma", lzma, true},
+        {"lzma, cut", lzma.chopped(1), false},
+        {"no movie", QByteArray("GIF89a, not a movie"), false},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        flashtest::writeFile(path, c.bytes);
+        EXPECT_EQ(qv::flash::swfFileComplete(path), c.complete) << c.name;
+    }
+    EXPECT_FALSE(qv::flash::swfFileComplete(folder.filePath(QStringLiteral("none.swf"))));
+}
+
 class ScriptedControl : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -242,10 +275,20 @@ TEST_F(ScriptedControl, AFailedLoadIsReportedOnceFromTheEventLoopAndLeavesTheCon
     m_engine->failLoad(QStringLiteral("again"));
     EXPECT_EQ(failed.count(), 0);
     EXPECT_FALSE(m_engine->loaded());
-    EXPECT_THROW(m_flash->CallFunction(answer), qv::Error);
+    // What the program then asks of the movie says nothing more.
+    EXPECT_EQ(m_flash->CallFunction(answer), QString());
+    EXPECT_TRUE(m_flash->movieFailed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 1000));
     EXPECT_EQ(failed.at(0).at(0).toString(), m_folder.filePath(QStringLiteral("data/sub/q1.swf")));
     EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("坏了"));
+    // Reloaded after an unload, as a demonstration does: it fails again, silently.
+    m_flash->setMovie(QStringLiteral("xx.swf"));
+    m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
+    m_engine->failLoad();
+    EXPECT_EQ(m_flash->CallFunction(answer), QString());
+    QTest::qWait(50);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(m_engine->requests().size(), 0);
 
     m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
     EXPECT_NO_THROW(m_flash->CallFunction(answer));
@@ -253,6 +296,29 @@ TEST_F(ScriptedControl, AFailedLoadIsReportedOnceFromTheEventLoopAndLeavesTheCon
     m_engine->failLoad(); // an empty control has no load to fail
     QTest::qWait(50);
     EXPECT_EQ(failed.count(), 1);
+    EXPECT_THROW(m_flash->CallFunction(answer), qv::Error);
+}
+
+// A movie of the installation whose file is missing is reported by the program through the control, once;
+// another file in between makes the next failure of the first one worth telling again.
+TEST_F(ScriptedControl, AMissingMovieReportedThroughTheControlIsToldOnceAndAnsweredByNothing) {
+    QSignalSpy failed(m_flash.get(), &TShockwaveFlash::MovieFailed);
+    const QString missing = m_folder.filePath(QStringLiteral("data/gone.swf"));
+    for (int i = 0; i < 2; ++i) {
+        m_flash->setMovie(QStringLiteral("xx.swf"));
+        m_flash->setMovie(missing);
+        m_flash->failMovie(missing, QStringLiteral("没有"));
+        m_flash->failMovie(missing, QStringLiteral("again"));
+        EXPECT_EQ(m_flash->CallFunction(request(QStringLiteral("OperationType"), QStringLiteral("2"))),
+                  QString());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 1000));
+    EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("没有"));
+    m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
+    m_flash->setMovie(missing);
+    m_flash->failMovie(missing, QStringLiteral("没有"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed.count() == 2; }, 1000));
+    EXPECT_TRUE(m_engine->requests().isEmpty());
 }
 
 TEST_F(ScriptedControl, EnabledScaleAlignmentAndPlayReachTheEngine) {

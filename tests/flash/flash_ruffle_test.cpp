@@ -7,17 +7,21 @@
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/flash/SwfInfo.h"
 #include "platform/os/ProgramFolder.h"
+#include "swf/Movies.h"
 #include "tests/flash/TestMovies.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QtEndian>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -210,6 +214,35 @@ TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
     EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
 }
 
+// The candidate pressing 下一题 before each movie has loaded, through more movies than two players take (each
+// gives way after 20): every load but the last is replaced by the next, and none of them is a failure.
+TEST_F(RuffleControl, MovingOnBeforeMoviesLoadReportsNoGoodMovie) {
+    QStringList movies;
+    for (int i = 0; i < 6; ++i) {
+        movies << file(QStringLiteral("data/good%1.swf").arg(i));
+        flashtest::writeFile(movies.last(), flashtest::questionMovie({400, 300, true, i % 2 == 0}));
+    }
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (const int periodMs : {50, 200, 1000}) {
+        SCOPED_TRACE(periodMs);
+        failed.clear();
+        for (int i = 0; i < 48; ++i) {
+            m_flash->setMovie(QStringLiteral("xxx.swf"));
+            m_flash->setMovie(movies.at(i % movies.size()));
+            QTest::qWait(periodMs);
+        }
+        QString answer;
+        try {
+            answer = m_flash->CallFunction(kAnswer);
+        } catch (const qv::Error &error) {
+            answer = QString::fromUtf8(error.what());
+        }
+        EXPECT_EQ(answer, QStringLiteral("<string>got 1</string>"));
+        QTest::qWait(1000);
+        EXPECT_EQ(failed.count(), 0) << failed.value(0).value(0).toString().toStdString();
+    }
+}
+
 TEST_F(RuffleControl, ClickIntoTheMovieCompletesTheTaskUnlessTheControlIsDisabled) {
     m_flash->setMovie(file("data/q1.swf"));
     m_flash->CallFunction(kAnswer);
@@ -226,16 +259,23 @@ TEST_F(RuffleControl, ClickIntoTheMovieCompletesTheTaskUnlessTheControlIsDisable
 }
 
 TEST_F(RuffleControl, NamesOfNoFileAndBrokenFilesLeaveTheControlEmptyAndUsable) {
+    // A call to an empty control raises; one to a movie that has been reported says nothing.
     for (const QString &name :
          {QStringLiteral("xxx.swf"), QStringLiteral("xx.swf"), QStringLiteral("xxxx.swf"),
-          file("data/notswf.swf"), file("data/truncated.swf"), QStringLiteral("../q1.swf")}) {
+          QStringLiteral("../q1.swf"), file("data/notswf.swf"), file("data/truncated.swf")}) {
         m_flash->setMovie(file("data/q1.swf"));
         m_flash->setMovie(name);
         EXPECT_EQ(m_flash->Movie(), name);
-        EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error) << name.toStdString();
+        if (name.endsWith(QLatin1String("/notswf.swf")) || name.endsWith(QLatin1String("/truncated.swf")))
+            EXPECT_EQ(m_flash->CallFunction(kAnswer), QString()) << name.toStdString();
+        else
+            EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error) << name.toStdString();
     }
     m_flash->setMovie(file("data/q2.swf"));
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    // Only the movie that played was asked.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("op")) > 0; }, 5000));
+    EXPECT_EQ(count(QStringLiteral("op")), 1);
 }
 
 // The page's own record of the movie and its player: {state, mode, loaded (bytes unpacked), loads, ...}.
@@ -256,16 +296,42 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
     const QByteArray packed = flashtest::questionMovie();
     flashtest::writeFile(file("data/cutpacked.swf"), packed.left(packed.size() / 2));
     flashtest::writeFile(file("data/huge.swf"), flashtest::paddedMovie({}, quint32(limit)));
-    // Packed with LZMA, which only the engine unpacks: it finds the stream is garbage.
-    flashtest::writeFile(file("data/lzma.swf"),
-                         QByteArray("ZWS\x0d\x00\x10\x00\x00", 8) + QByteArray(2000, '\x5a'));
+    // Cut where its header and first tags are whole, so that only the rest of the stream shows it.
+    const QByteArray long_ = flashtest::paddedMovie({}, 4u * 1024 * 1024);
+    flashtest::writeFile(file("data/cutlong.swf"), long_.left(long_.size() / 2));
+    const QString mainMovie = file("data/main.swf");
+    qv::swf::writeMainMovie(mainMovie, 6, 3);
+    flashtest::writeFile(file("data/cutmain.swf"), flashtest::readFile(mainMovie).chopped(200));
+    // A good movie that carries 200 MB after its end: the engine would read all of it.
+    {
+        QFile padded(file("data/padded.swf"));
+        ASSERT_TRUE(padded.open(QIODevice::WriteOnly));
+        padded.write(flashtest::questionMovie());
+        const QByteArray megabyte(1024 * 1024, '\0');
+        for (int i = 0; i < 200; ++i)
+            padded.write(megabyte);
+    }
+    // Packed with LZMA, which only the engine unpacks: it finds the stream is garbage; the header of the cut
+    // one says its packed data runs past the end of the file.
+    const auto lzma = [](quint32 packedLength) {
+        QByteArray bytes("ZWS\x0d\x00\x10\x00\x00", 8);
+        bytes += QByteArray(4, '\0');
+        qToLittleEndian<quint32>(packedLength, bytes.data() + 8);
+        return bytes + QByteArray(2000, '\x5a');
+    };
+    flashtest::writeFile(file("data/lzma.swf"), lzma(2000 - 5));
+    flashtest::writeFile(file("data/cutlzma.swf"), lzma(4000));
     const std::pair<const char *, QString> cases[] = {
         {"data/truncated.swf", qv::flash::notAMovieReason()},
         {"data/cutpacked.swf", qv::flash::notAMovieReason()},
+        {"data/cutlong.swf", qv::flash::notAMovieReason()},
+        {"data/cutmain.swf", qv::flash::notAMovieReason()},
         {"data/notswf.swf", qv::flash::notAMovieReason()},
         {"data/huge.swf",
          qv::flash::tooLargeReason(qv::flash::readSwfInfoFile(file("data/huge.swf")).length, limit)},
+        {"data/padded.swf", qv::flash::fileTooLargeReason(QFileInfo(file("data/padded.swf")).size(), limit)},
         {"data/lzma.swf", qv::flash::engineRefusedReason()},
+        {"data/cutlzma.swf", qv::flash::notAMovieReason()},
     };
     QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
     for (const auto &[name, reason] : cases) {
@@ -273,10 +339,13 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
         failed.clear();
         m_flash->setMovie(file(QString::fromLatin1(name)));
         EXPECT_EQ(failed.count(), 0); // not from inside setMovie
-        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 20000));
+        const bool reported = QTest::qWaitFor([&] { return failed.count() > 0; }, 10000);
+        EXPECT_TRUE(reported);
+        if (!reported)
+            continue;
         EXPECT_EQ(failed.at(0).at(0).toString(), file(QString::fromLatin1(name)));
         EXPECT_EQ(failed.at(0).at(1).toString(), reason);
-        EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
         // The control plays the next movie, and the failure is not told again.
         m_flash->setMovie(file("data/q1.swf"));
         EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
@@ -293,24 +362,93 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
 }
 
 // A shell holds what it has loaded: it gives way to a new player before its movies come to more than
-// the page's budget of unpacked bytes, however few they are.
+// the page's budget, however few they are. A movie counts as the larger of its file and its unpacked length.
 TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
     constexpr quint32 padding = 25u * 1024 * 1024;
     flashtest::writeFile(file("data/large.swf"), flashtest::paddedMovie({}, padding));
-    qint64 most = 0;
-    int replaced = 0;
-    qint64 previous = 0;
-    for (int i = 0; i < 6; ++i) {
-        m_flash->setMovie(file("data/large.swf"));
-        ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
-        const qint64 loaded = hostState(m_flash)[QStringLiteral("loaded")].toLongLong();
-        EXPECT_GT(loaded, 0);
-        replaced += loaded < previous;
-        previous = loaded;
-        most = std::max(most, loaded);
+    flashtest::writeFile(file("data/longfile.swf"), flashtest::questionMovie() + QByteArray(padding, '\0'));
+    for (const char *name : {"data/large.swf", "data/longfile.swf"}) {
+        SCOPED_TRACE(name);
+        qint64 most = 0;
+        int replaced = 0;
+        qint64 previous = 0;
+        for (int i = 0; i < 6; ++i) {
+            m_flash->setMovie(file(QString::fromLatin1(name)));
+            ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+            const qint64 loaded = hostState(m_flash)[QStringLiteral("loaded")].toLongLong();
+            EXPECT_GT(loaded, 0);
+            replaced += loaded < previous;
+            previous = loaded;
+            most = std::max(most, loaded);
+        }
+        EXPECT_LE(most, 64 * 1024 * 1024);
+        EXPECT_GE(replaced, 1);
     }
-    EXPECT_LE(most, 64 * 1024 * 1024);
-    EXPECT_GE(replaced, 1);
+}
+
+// The page's scripts are files of the program's scheme, so their lines are their own; the movie limits come
+// from the program.
+TEST_F(RuffleControl, TheHostPageLoadsItsScriptsFromTheSchemeWithTheProgramsLimits) {
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    auto *view = qobject_cast<QWebEngineView *>(m_flash->focusProxy());
+    const auto evaluate = [&](const QString &script) {
+        QVariant value;
+        bool done = false;
+        view->page()->runJavaScript(script, [&](const QVariant &v) {
+            value = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        return value;
+    };
+    const QStringList scripts =
+        evaluate(QStringLiteral("[...document.scripts].map(s => s.src ? new URL(s.src).pathname : 'inline')"))
+            .toStringList();
+    EXPECT_FALSE(scripts.contains(QStringLiteral("inline"))) << scripts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(scripts.contains(QStringLiteral("/host/host-page.js")));
+    QFile source(QStringLiteral(QUORVANE_SOURCE_DIR "/platform/flash/host-page.js"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(evaluate(QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', "
+                                      "'/host/host-page.js', false); x.send(); return x.responseText; })()"))
+                  .toString(),
+              QString::fromUtf8(source.readAll()));
+    const QVariantMap limits = evaluate(QStringLiteral("window.qvLimits")).toMap();
+    EXPECT_EQ(limits.value(QStringLiteral("bytesPerPlayer")).toLongLong(),
+              qv::flash::RuffleEngine::kMaxMovieBytes);
+    EXPECT_EQ(limits.value(QStringLiteral("moviesPerPlayer")).toInt(),
+              qv::flash::RuffleEngine::kMoviesPerPlayer);
+}
+
+// The page's renderer ending under a movie (the movie ran it out of memory, or the engine crashed) brings
+// the page back with the movie once; a second time the movie is reported and not played again.
+TEST_F(RuffleControl, AMovieThatBringsThePageDownTwiceIsReportedOnceAndNotPlayedAgain) {
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    auto *view = qobject_cast<QWebEngineView *>(m_flash->focusProxy());
+    ASSERT_NE(view, nullptr);
+    const auto crash = [&] {
+        QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+        const qint64 renderer = view->page()->renderProcessPid();
+        return renderer > 0 && ::kill(pid_t(renderer), SIGKILL) == 0 && ended.wait(15000);
+    };
+    ASSERT_TRUE(crash());
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(failed.count(), 0);
+
+    ASSERT_TRUE(crash());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 10000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), file("data/q1.swf"));
+    EXPECT_EQ(failed.at(0).at(1).toString(), qv::flash::crashedReason());
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->renderProcessPid() > 0; }, 15000));
+    QTest::qWait(1000);
+    EXPECT_EQ(hostState(m_flash)[QStringLiteral("state")].toString(), QStringLiteral("empty"));
+    EXPECT_EQ(failed.count(), 1);
+
+    m_flash->setMovie(file("data/q2.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
 }
 
 TEST_F(RuffleControl, AFileOutsideTheProgramFolderIsNotPlayed) {
@@ -318,7 +456,7 @@ TEST_F(RuffleControl, AFileOutsideTheProgramFolderIsNotPlayed) {
     flashtest::writeFile(outside.filePath(QStringLiteral("q.swf")), flashtest::questionMovie());
     QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
     m_flash->setMovie(outside.filePath(QStringLiteral("q.swf")));
-    EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
     EXPECT_EQ(failed.at(0).at(1).toString(), qv::flash::outsideProgramReason());
 }

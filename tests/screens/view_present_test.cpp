@@ -5,6 +5,7 @@
 #include "screens/login.h"
 #include "screens/scoreCount.h"
 #include "screens/viewModel.h"
+#include "tests/screens/ExamFixture.h"
 #include "tests/screens/PracticeFixture.h"
 #include "update/share.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -201,34 +203,47 @@ TEST_F(ViewPresentTest, MovieRequestsAndTheMainMovieVariable) {
     EXPECT_THROW(Tview::ReadMainMovieVar(QStringLiteral("nothing")), std::exception);
 }
 
+// The boxes shown from now until the event loop has been idle for a while.
+QList<qv::ui::testing::ShownBox> boxesFromHere(qsizetype before) {
+    QTest::qWait(300);
+    return qv::ui::testing::shownBoxes().mid(before);
+}
+
 TEST_F(ViewPresentTest, AQuestionMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
     namespace uitest = qv::ui::testing;
-    // Missing from the installation, then refused by the engine; the unload names say nothing.
+    // Missing from the installation, then refused by the engine at every load; the unload names, showing the
+    // answer and the demonstration (which loads the movie again) say nothing more.
     QFile::remove(fixture.path(QStringLiteral("data/Q12.swf")));
-    uitest::answerNextBox(qv::ui::Ok);
-    Tview::PresentQuestion(1, QStringLiteral("Q12.swf"), QStringLiteral("c"), QStringLiteral("t"), QString(),
-                           2, QStringLiteral("km"));
-    ASSERT_TRUE(uitest::waitForAnswers());
-    settle();
-    ASSERT_EQ(uitest::shownBoxes().size(), 1);
-    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/Q12.swf")))
-        << uitest::lastBox().text.toStdString();
-    EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+    questionMovie()->refuseFile(fixture.path(QStringLiteral("data/Q11.swf")));
+    const struct {
+        const char *movie;
+        QString reason;
+    } cases[] = {{"Q12.swf", QStringLiteral("文件不存在或无法读取")},
+                 {"Q11.swf", qv::flash::notAMovieReason()}};
+    TShockwaveFlash *movie = ChapterForm->ShockwaveFlash1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.movie);
+        const qsizetype before = uitest::shownBoxes().size();
+        uitest::answerNextBox(qv::ui::Ok);
+        Tview::PresentQuestion(1, QLatin1String(c.movie), QStringLiteral("c"), QStringLiteral("t"), QString(),
+                               2, QStringLiteral("km"));
+        EXPECT_NO_THROW(Tview::InvokeShowAnswer(movie));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NO_THROW(Tview::ReloadAndPlayDemo(movie, data(QLatin1String(c.movie))));
+        ASSERT_TRUE(uitest::waitForAnswers());
+        const auto boxes = boxesFromHere(before);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("data/") + QLatin1String(c.movie)))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(c.reason)) << boxes[0].text.toStdString();
+        EXPECT_EQ(boxes[0].icon, qv::ui::Icon::Error);
+    }
+    // The demonstration's reloads never reached a movie.
+    EXPECT_TRUE(questionMovie()->requests().isEmpty());
 
-    Tview::PresentQuestion(1, QStringLiteral("Q11.swf"), QStringLiteral("c"), QStringLiteral("t"), QString(),
-                           1, QStringLiteral("km"));
-    uitest::answerNextBox(qv::ui::Ok);
-    questionMovie()->failLoad();
-    ASSERT_TRUE(uitest::waitForAnswers());
-    settle();
-    ASSERT_EQ(uitest::shownBoxes().size(), 2);
-    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/Q11.swf")))
-        << uitest::lastBox().text.toStdString();
-    EXPECT_TRUE(uitest::lastBox().text.contains(qv::flash::notAMovieReason()));
-
+    const qsizetype before = uitest::shownBoxes().size();
     Tview::BackToMain();
-    settle();
-    EXPECT_EQ(uitest::shownBoxes().size(), 2);
+    EXPECT_TRUE(boxesFromHere(before).isEmpty());
 }
 
 TEST_F(ViewPresentTest, AMissingMainMovieIsReportedWhenTheMainWindowShows) {
@@ -237,9 +252,30 @@ TEST_F(ViewPresentTest, AMissingMainMovieIsReportedWhenTheMainWindowShows) {
     uitest::answerNextBox(qv::ui::Ok);
     MainForm->show();
     ASSERT_TRUE(uitest::waitForAnswers());
-    EXPECT_TRUE(uitest::lastBox().text.contains(QStringLiteral("data/main.swf")))
-        << uitest::lastBox().text.toStdString();
+    const auto boxes = boxesFromHere(0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("data/main.swf"))) << boxes[0].text.toStdString();
     EXPECT_TRUE(MainForm->isVisible());
+}
+
+class ViewPresentExamTest : public ExamFixture {};
+
+// The exam asks every question movie it shows to run in exam mode; one that is missing has been reported
+// with its file, and the request says nothing more.
+TEST_F(ViewPresentExamTest, AMissingQuestionMovieOfAnExamIsReportedOnce) {
+    namespace uitest = qv::ui::testing;
+    for (int c = 1; c <= 8; ++c)
+        for (int p = 1; p <= 2; ++p)
+            QFile::remove(fixture.path(QStringLiteral("data/Q%1%2.swf").arg(c).arg(p)));
+    uitest::answerNextBox(qv::ui::Ok);
+    enterExam();
+    ASSERT_TRUE(uitest::waitForAnswers());
+    const auto boxes = boxesFromHere(0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("无法播放影片"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("文件不存在或无法读取")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(questionMovie()->requests().isEmpty());
 }
 
 TEST_F(ViewPresentTest, CentreOverTruncatesTowardZero) {
