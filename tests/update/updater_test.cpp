@@ -1180,11 +1180,15 @@ struct ServiceCase {
     const char *name;
     const char *bad;
 };
-const ServiceCase serviceCases[] = {{"Good", ""},
-                                    {"BadSignature", "bad-signature"},
-                                    {"BadName", "bad-name"},
-                                    {"Drop", "drop"},
-                                    {"Endless", "endless"}};
+const ServiceCase serviceCases[] = {
+    {"Good", ""},
+    {"BadSignature", "bad-signature"},
+    {"BadName", "bad-name"},
+    {"Drop", "drop"},
+    {"Endless", "endless"},
+    // Its body is the signed file: only a client that takes a redirect's body for the file would apply it.
+    {"Redirect", "redirect"},
+};
 // The publisher's own service (tools/update-service) and this updater agree on the reply and the manifest.
 class UpdaterWithServiceTest : public UpdaterTest, public ::testing::WithParamInterface<ServiceCase> {};
 
