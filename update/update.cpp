@@ -221,6 +221,16 @@ bool matches(const QString &path, const qv::update::UpdateManifestFile &file) {
     }
 }
 
+// Whether ReplaceFiles(true) finds the file's content: in place already, in its temporary, or in its
+// download.
+bool canPutInPlace(const qv::update::UpdateManifestFile &file, const QString &token) {
+    const QString target = programPath(file.name);
+    const QString temporary = temporaryOf(target, token);
+    if (QFileInfo::exists(temporary) ? matches(temporary, file) : matches(target, file))
+        return true;
+    return matches(TupdateForm::DownloadFolder() + QLatin1Char('/') + file.name, file);
+}
+
 // The permission bits a file written at path takes: those of the file it replaces, else fallback's, else
 // 0644.
 int permissionsFor(const QString &path, const QString &fallback = {}) {
@@ -466,6 +476,18 @@ TupdateForm::Leftover TupdateForm::FinishLeftover() {
         DiscardStaged();
         qCInfo(lcUpdate) << "removed what an update interrupted before its commit had written";
         return Leftover::Discarded;
+    }
+    // A committed run leaves each file in place, beside its target or among the downloads. A journal that
+    // names one it did not leave can never be finished, and would stop every later run.
+    for (const qv::update::UpdateManifestFile &file : m_staged->files) {
+        if (!canPutInPlace(file, m_staged->token)) {
+            const QString name = file.name;
+            m_staged.reset();
+            SetJournalAside(
+                QStringLiteral("%1 is neither in place nor beside it nor among the downloads").arg(name));
+            DeleteFolder(DownloadFolder());
+            return Leftover::Discarded;
+        }
     }
     ReplaceFiles(true);
     m_finishedNotes = m_staged->notes;

@@ -1002,6 +1002,10 @@ const TamperedJournal tamperedJournals[] = {
     {"NotJson", R"({"version":"2.20","token":"tok1","files":[{"name":"../%1/victim","sha256":"%2")"},
     {"VersionNotANumber", R"({"version":"abc","token":"tok1","notes":"","folders":[],)"
                           R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"}]})"},
+    // The bank's own version, as if committed, naming files that no run left.
+    {"CommittedWithoutItsFiles", R"({"version":"2.1","token":"tok1","notes":"","folders":[],)"
+                                 R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"},)"
+                                 R"({"name":"data/%1.swf","size":1,"sha256":"%2"}]})"},
 };
 
 class UpdaterJournalTest : public UpdaterTest, public ::testing::WithParamInterface<TamperedJournal> {};
@@ -1176,11 +1180,15 @@ struct ServiceCase {
     const char *name;
     const char *bad;
 };
-const ServiceCase serviceCases[] = {{"Good", ""},
-                                    {"BadSignature", "bad-signature"},
-                                    {"BadName", "bad-name"},
-                                    {"Drop", "drop"},
-                                    {"Endless", "endless"}};
+const ServiceCase serviceCases[] = {
+    {"Good", ""},
+    {"BadSignature", "bad-signature"},
+    {"BadName", "bad-name"},
+    {"Drop", "drop"},
+    {"Endless", "endless"},
+    // Its body is the signed file: only a client that takes a redirect's body for the file would apply it.
+    {"Redirect", "redirect"},
+};
 // The publisher's own service (tools/update-service) and this updater agree on the reply and the manifest.
 class UpdaterWithServiceTest : public UpdaterTest, public ::testing::WithParamInterface<ServiceCase> {};
 

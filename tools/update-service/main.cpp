@@ -43,8 +43,9 @@ const char Usage[] =
     "[...]}\n"
     "  <folder>/files/: the files of the update, by their names relative to the program folder\n"
     "  --bad: fault | http500 | hang (SOAP never answered) | endless-soap (SOAP replies never end) | drop\n"
-    "         (files cut off half-way) | slow (files trickle) | endless (files never end) | bad-signature |\n"
-    "         bad-name (a file named ../escape.txt)\n"
+    "         (files cut off half-way) | slow (files trickle) | endless (files never end) | redirect (files\n"
+    "         answered by a redirect that carries their bytes) | bad-signature | bad-name (a file named\n"
+    "         ../escape.txt)\n"
     "  Prints \"listening on http://127.0.0.1:<port>\" once it accepts requests.\n";
 
 const QString SoapNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
@@ -407,6 +408,13 @@ private:
                 return;
             }
             body = readFile(m_content.filesRoot + QLatin1Char('/') + name);
+            // A client that took the body of a redirect for the file would find it the signed one.
+            if (m_options.bad == QLatin1String("redirect") && !req.has_param("direct")) {
+                res.set_redirect(req.path + "?direct=1", 302);
+                res.set_content(body.constData(), static_cast<size_t>(body.size()),
+                                "application/octet-stream");
+                return;
+            }
             badBody(res, body);
             return;
         }
@@ -500,6 +508,7 @@ Options parse(const QStringList &arguments) {
                                    QStringLiteral("drop"),
                                    QStringLiteral("slow"),
                                    QStringLiteral("endless"),
+                                   QStringLiteral("redirect"),
                                    QStringLiteral("bad-signature"),
                                    QStringLiteral("bad-name")};
     if (!modes.contains(o.bad))
