@@ -122,8 +122,8 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
   function mb(x) { return have(x) ? sprintf("%.0f MB", x) : "failed" }
   function ratio(a, b) { return have(a) && have(b) && b + 0 > 0 ? sprintf("× %.2f", a / b) : "" }
   function verdict(ok, a) { return have(a) ? (ok ? "met" : "**missed**") : "" }
-  # A Pss figure of the packed-movie bench beside its first question; refused names the count of the movie's five
-  # tries that had to be refused.
+  # A Pss figure of the packed-movie bench beside its first question; refused names the count of the five tries
+  # of that movie that had to be refused.
   function memory(what, key, floor, refused,    a) {
     a = med(key)
     row(what, mb(a), "after the first question: " mb(floor), have(a) && have(floor) ? sprintf("%+.0f MB", a - floor) : "",
@@ -182,10 +182,10 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
     memory("Pss after five visits of a packed question movie of 62 MB unpacked (62 KB on disk)", "memory_large_mb", f)
     memory("Pss after five tries of a packed movie of 419 MB unpacked (417 KB on disk; " med("memory_refused") \
            " of 5 refused)", "memory_huge_mb", f, "memory_refused")
-    memory("Pss after five tries of a question movie file padded to 200 MB past its declared end (" \
-           med("memory_padded_refused") " of 5 refused)", "memory_padded_mb", f, "memory_padded_refused")
     memory("Pss after ten such 62 MB movies one after another", "memory_run_mb", f)
     memory("Highest Pss read while the large movies were shown", "memory_peak_mb", f)
+    memory("Pss after five tries of a question movie file padded to 200 MB past its declared end (" \
+           med("memory_padded_refused") " of 5 refused)", "memory_padded_mb", f, "memory_padded_refused")
     r = med("memory_run_mb"); a = med("memory_after_mb")
     row("Pss after " med("memory_switches") " more question switches, same run", mb(a),
         "after the large movies: " mb(r) "; after the first question: " mb(f),
