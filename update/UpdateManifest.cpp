@@ -43,6 +43,35 @@ QString requireString(const QJsonObject &object, const char *key) {
 
 } // namespace
 
+bool readManifestFile(const QJsonObject &object, UpdateManifestFile &file, QString &reason) {
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    if (!name.isString()) {
+        reason = QStringLiteral("it lacks the text name");
+        return false;
+    }
+    file.name = name.toString();
+    const QJsonValue size = object.value(QStringLiteral("size"));
+    const double sizeValue = size.toDouble(-1);
+    // Sizes beyond 2^53 cannot be told apart in JSON numbers; no update file comes near that.
+    if (!size.isDouble() || sizeValue < 0 || sizeValue > 9007199254740992.0 ||
+        sizeValue != static_cast<double>(static_cast<qint64>(sizeValue))) {
+        reason = QStringLiteral("the size of %1 is invalid").arg(file.name);
+        return false;
+    }
+    file.size = static_cast<qint64>(sizeValue);
+    const QJsonValue sha256 = object.value(QStringLiteral("sha256"));
+    if (!sha256.isString()) {
+        reason = QStringLiteral("it lacks the text sha256");
+        return false;
+    }
+    file.sha256 = sha256.toString().toLatin1();
+    if (!isLowerHex(file.sha256, 64)) {
+        reason = QStringLiteral("the sha256 of %1 is invalid").arg(file.name);
+        return false;
+    }
+    return true;
+}
+
 QByteArray UpdateManifest::toJson() const {
     QJsonArray sqlArray;
     for (const QString &statement : sql)
@@ -83,19 +112,10 @@ UpdateManifest UpdateManifest::parse(const QByteArray &json) {
         manifest.sql.append(statement.toString());
     }
     for (const QJsonValue &item : filesValue.toArray()) {
-        const QJsonObject object = item.toObject();
         UpdateManifestFile file;
-        file.name = requireString(object, "name");
-        const QJsonValue size = object.value(QStringLiteral("size"));
-        const double sizeValue = size.toDouble(-1);
-        // Sizes beyond 2^53 cannot be told apart in JSON numbers; no update file comes near that.
-        if (!size.isDouble() || sizeValue < 0 || sizeValue > 9007199254740992.0 ||
-            sizeValue != static_cast<double>(static_cast<qint64>(sizeValue)))
-            fail(QStringLiteral("the size of %1 is invalid").arg(file.name));
-        file.size = static_cast<qint64>(sizeValue);
-        file.sha256 = requireString(object, "sha256").toLatin1();
-        if (!isLowerHex(file.sha256, 64))
-            fail(QStringLiteral("the sha256 of %1 is invalid").arg(file.name));
+        QString reason;
+        if (!readManifestFile(item.toObject(), file, reason))
+            fail(reason);
         if (manifest.file(file.name))
             fail(QStringLiteral("%1 is listed twice").arg(file.name));
         manifest.files.append(file);

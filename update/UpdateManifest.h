@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,10 @@ struct UpdateManifest {
 QByteArray signManifest(const QByteArray &json, const QByteArray &privateKeyPem);
 UpdateManifest verifyManifest(const QByteArray &json, const QByteArray &signature,
                               const QString &publicKeyHex);
+
+// One file of an update as the manifest and the updater's journal write it: {"name", "size", "sha256"}.
+// False, with the reason, for an object of any other form.
+bool readManifestFile(const QJsonObject &object, UpdateManifestFile &file, QString &reason);
 
 // Lower-case hex SHA-256 of a file's content; raises qv::Error when it cannot be read.
 QByteArray fileSha256(const QString &path);

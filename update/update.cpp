@@ -270,16 +270,6 @@ void appendToLog(const QString &line) {
         qCWarning(lcUpdate).noquote() << "update.log cannot be appended to:" << file.errorString();
 }
 
-bool isLowerHex(const QString &text, qsizetype length) {
-    if (text.size() != length)
-        return false;
-    for (const QChar c : text)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-            return false;
-    return true;
-}
-
 // The form of the token CopyTree writes: a 64-bit random number in base 36.
 bool isToken(const QString &text) {
     if (text.isEmpty() || text.size() > 13)
@@ -352,18 +342,12 @@ struct TupdateForm::Staged {
             staged.folders.append(v.toString());
         }
         for (const QJsonValue &v : requireList(o, "files")) {
-            const QJsonObject f = v.toObject();
-            const QString name = requireText(f, "name");
-            checkName(name);
-            const QJsonValue size = f.value(QStringLiteral("size"));
-            const double sizeValue = size.toDouble(-1);
-            if (!size.isDouble() || sizeValue < 0 || sizeValue > 9007199254740992.0 ||
-                sizeValue != static_cast<double>(static_cast<qint64>(sizeValue)))
-                fail(QStringLiteral("the size of %1 is invalid").arg(name));
-            const QString sha256 = requireText(f, "sha256");
-            if (!isLowerHex(sha256, 64))
-                fail(QStringLiteral("the sha256 of %1 is invalid").arg(name));
-            staged.files.append({name, static_cast<qint64>(sizeValue), sha256.toLatin1()});
+            qv::update::UpdateManifestFile file;
+            QString reason;
+            if (!qv::update::readManifestFile(v.toObject(), file, reason))
+                fail(reason);
+            checkName(file.name);
+            staged.files.append(file);
         }
         return staged;
     }
