@@ -5,6 +5,7 @@
 #include "platform/data/Query.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "screens/Chapter.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TestBank.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -15,6 +16,8 @@
 #include <QWidget>
 
 #include <memory>
+
+using qv::testing::errorOf;
 
 namespace {
 
@@ -376,23 +379,14 @@ TEST_F(MarkingTest, ADemonstrationOrARedoThatCannotReadTheQuestionSaysSo) {
     holder.setDatabase(fixture.bankPath());
     holder.setEncryptionKey(qv::testing::TestKey);
     holder.executeDirect(QStringLiteral("begin exclusive;"));
-    try {
-        Ctl->PlayDemo(ChapterForm->ShockwaveFlash1);
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无法读取演示影片：database is locked"));
-    }
+    EXPECT_EQ(errorOf([] { Ctl->PlayDemo(ChapterForm->ShockwaveFlash1); }),
+              QStringLiteral("无法读取演示影片：database is locked"));
     holder.rollback();
 
     // The redo's mark is stored; showing the question again is what fails.
     exec(QStringLiteral(
         "update QuesCont set chapRorW='2' where QID='A1'; alter table chap rename to chapter;"));
-    try {
-        Ctl->Redo();
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("无法重新显示本题：no such table: chap"));
-    }
+    EXPECT_EQ(errorOf([] { Ctl->Redo(); }), QStringLiteral("无法重新显示本题：no such table: chap"));
     EXPECT_EQ(field("A1", "chapRorW"), "0");
     exec(QStringLiteral("alter table chapter rename to chap;"));
 }
@@ -405,12 +399,8 @@ TEST_F(MarkingTest, BothWritesOfAReviewCompletionLandOrNeither) {
     // The second write is refused after the first has run.
     exec(QStringLiteral("create trigger refuse after update of errorRorW on QuesCont "
                         "begin select raise(abort, 'errorRorW refused'); end;"));
-    try {
-        Ctl->CompleteQuestion();
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("答题记录未能保存：errorRorW refused"));
-    }
+    EXPECT_EQ(errorOf([] { Ctl->CompleteQuestion(); }),
+              QStringLiteral("答题记录未能保存：errorRorW refused"));
     EXPECT_EQ(field("A2", "examRorW"), "1");
     EXPECT_EQ(field("A2", "errorRorW"), "0");
     EXPECT_EQ(face(0), before);
@@ -543,13 +533,8 @@ TEST_F(MarkingTest, AnExamMarkThatCannotBeStoredChangesNeitherTableNorTheButton)
                                 "begin select raise(abort, 'paper row refused'); end;"));
 
         for (const bool redo : {false, true}) {
-            try {
-                redo ? Ctl->Redo() : Ctl->CompleteQuestion();
-                ADD_FAILURE() << "no error";
-            } catch (const std::exception &e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()),
-                          QStringLiteral("答题记录未能保存：") + QString::fromUtf8(c.engineText));
-            }
+            EXPECT_EQ(errorOf([&] { redo ? Ctl->Redo() : Ctl->CompleteQuestion(); }),
+                      QStringLiteral("答题记录未能保存：") + QString::fromUtf8(c.engineText));
         }
         // The movie's own command is reported in the program's language as well.
         qv::ui::testing::reset();

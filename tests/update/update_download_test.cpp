@@ -3,6 +3,7 @@
 // ends is cut off at its cap, and a redirect or an error status fails a download without its body being kept.
 #include "platform/Error.h"
 #include "platform/net/Http.h"
+#include "tests/support/ErrorOf.h"
 #include "update/update.h"
 
 #include <QElapsedTimer>
@@ -135,14 +136,7 @@ private:
     std::thread m_thread;
 };
 
-template <typename Call> QString errorOf(Call call) {
-    try {
-        call();
-    } catch (const qv::Error &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using qv::testing::errorOf;
 
 // What the updater passes to every download is what the stall table's last row runs.
 TEST(Download, TheUpdaterUsesTheShippedLimits) {

@@ -45,6 +45,9 @@ namespace uitest = qv::ui::testing;
 
 namespace {
 
+// Each row of a table names its case.
+const auto caseName = [](const auto &info) { return std::string(info.param.name); };
+
 const QString SigningText = QStringLiteral("ABCDEFGHIJKLMNOPQ");
 const QString Km = QStringLiteral("中文Excel 2003");
 
@@ -727,10 +730,7 @@ const FailureCase failureCases[] = {
      "An item of the update list has no name"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdaterFailureTest, ::testing::ValuesIn(failureCases),
-                         [](const ::testing::TestParamInfo<FailureCase> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterFailureTest, ::testing::ValuesIn(failureCases), caseName);
 
 TEST_F(UpdaterTest, NotANumberFailsBeforeAnyDownload) {
     Update u;
@@ -1050,10 +1050,7 @@ TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
     EXPECT_EQ(categoryWarnings.filter(refused).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest, ::testing::ValuesIn(tamperedJournals),
-                         [](const ::testing::TestParamInfo<TamperedJournal> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest, ::testing::ValuesIn(tamperedJournals), caseName);
 
 // A bank whose version column is a number reads the committed version back in its own spelling ("2" for
 // "2.0"); the next start still finishes the update that was cut off after its commit.
@@ -1122,10 +1119,7 @@ const VersionColumn versionColumns[] = {
     {"NumericThreeRenameFails", "numeric", "3", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdaterVersionColumnTest, ::testing::ValuesIn(versionColumns),
-                         [](const ::testing::TestParamInfo<VersionColumn> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterVersionColumnTest, ::testing::ValuesIn(versionColumns), caseName);
 
 // A copy that the file system refuses: the data folder on a file system of its own, read-only or full.
 // Mounting needs a private mount namespace; without the right to make one the cases are skipped.
@@ -1171,10 +1165,7 @@ TEST_P(UpdaterFileSystemTest, CopyThatCannotBeWrittenChangesNothing) {
 const FileSystemCase fileSystemCases[] = {{"ReadOnlyFolder", true, "Read-only file system"},
                                           {"FullDisk", false, "No space left on device"}};
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdaterFileSystemTest, ::testing::ValuesIn(fileSystemCases),
-                         [](const ::testing::TestParamInfo<FileSystemCase> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterFileSystemTest, ::testing::ValuesIn(fileSystemCases), caseName);
 
 struct ServiceCase {
     const char *name;
@@ -1227,10 +1218,7 @@ TEST_P(UpdaterWithServiceTest, AppliesOnlyWhatTheServiceSigned) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Service, UpdaterWithServiceTest, ::testing::ValuesIn(serviceCases),
-                         [](const ::testing::TestParamInfo<ServiceCase> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Service, UpdaterWithServiceTest, ::testing::ValuesIn(serviceCases), caseName);
 
 TEST(UpdaterProgress, TextIsExactAndDoesNotOverflow) {
     struct Case {
