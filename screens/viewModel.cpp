@@ -2,7 +2,6 @@
 
 #include "engine/Kelv.h"
 #include "platform/flash/ShockwaveFlash.h"
-#include "platform/os/ProgramFolder.h"
 #include "platform/ui/TImage.h"
 #include "screens/Chapter.h"
 #include "screens/ChapterB.h"
@@ -10,6 +9,7 @@
 #include "screens/Main.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
+#include "screens/viewMovies.h"
 #include "screens/viewPictures.h"
 #include "update/share.h"
 
@@ -49,17 +49,9 @@ void presentInto(QPlainTextEdit *memo, QWidget *panel, TImage *image, const QStr
     }
 }
 
-// The control takes the name of a missing file as an unload; a question movie missing from the installation
-// is reported through it, like one the engine cannot play: once, and what is then asked of it says nothing.
-void loadMovie(TShockwaveFlash *movie, const QString &path) {
-    movie->setMovie(path);
-    if (TShockwaveFlash::resolveMovie(path).isEmpty())
-        movie->failMovie(qv::os::programPath(path), QStringLiteral("文件不存在或无法读取"));
-}
-
 void loadQuestionMovie(const QString &movieFile) {
     ChapterForm->ShockwaveFlash1->setMovie(QStringLiteral("xxx.swf"));
-    loadMovie(ChapterForm->ShockwaveFlash1, dataPath(movieFile));
+    qv::view::loadMovieOrReport(ChapterForm->ShockwaveFlash1, dataPath(movieFile));
 }
 
 QString caption(const QString &title, int number) {
@@ -115,7 +107,7 @@ void Tview::InvokeShowAnswer(TShockwaveFlash *movie) {
 
 void Tview::ReloadAndPlayDemo(TShockwaveFlash *movie, const QString &path) {
     movie->setMovie(QStringLiteral("xx.swf"));
-    loadMovie(movie, path);
+    qv::view::loadMovieOrReport(movie, path);
     movie->CallFunction(Request(QStringLiteral("OperationType"), QStringLiteral("2")));
 }
 

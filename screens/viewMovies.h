@@ -20,11 +20,12 @@ inline void reportMovieFailures(TShockwaveFlash *movie) {
 }
 
 // The control takes a name of no file as an unload and says nothing, so a movie of the installation that is
-// missing is reported here, like one that cannot be played.
+// missing is reported through it, like one that cannot be played: once, and what is then asked of it says
+// nothing.
 inline void loadMovieOrReport(TShockwaveFlash *movie, const QString &path) {
     movie->setMovie(path);
     if (TShockwaveFlash::resolveMovie(path).isEmpty())
-        reportMovieFailure(qv::os::programPath(path), QStringLiteral("文件不存在或无法读取"));
+        movie->failMovie(qv::os::programPath(path), QStringLiteral("文件不存在或无法读取"));
 }
 
 } // namespace qv::view
