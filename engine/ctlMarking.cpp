@@ -88,8 +88,9 @@ QString TCtl::reopenBank(std::optional<PaperRows> committed) {
         }
     }
     // A paper that could not be read is not made again empty: marks would land in the bank alone and the
-    // hand-in would score nothing.
-    m_paperLost = !committed;
+    // hand-in would score nothing. A paper once lost stays lost until a new one is made.
+    if (!committed)
+        m_paperLost = true;
     m_paperToRestore = committed.value_or(PaperRows{});
     m_paperPending = true;
     bank.setOpenedHandler([] {
@@ -152,15 +153,16 @@ void TCtl::Mark(int state, int answered) {
         throw qv::Error(QStringLiteral("答题记录未能保存：题库中有一项未结束的写入") +
                         reopenBank(std::nullopt));
     }
-    // A mark is in both the bank and the paper or in neither.
-    if (isExamMode(FMode) && m_paperLost)
-        throw qv::Error(QStringLiteral("答题记录未能保存：试卷的答题情况无法读取"));
     // A mode that writes two columns writes both or neither: a failure between them must not leave a
     // question out of the wrong-question set without its completion, or a paper row behind the bank.
     std::optional<PaperRows> committed;
     try {
         Query query(bank);
         bank.startTransaction();
+        // A mark is in both the bank and the paper or in neither. Checked once the bank is open: the open
+        // is what puts back a paper left behind by a reopen, or finds it lost.
+        if (isExamMode(FMode) && m_paperLost)
+            throw qv::Error(QStringLiteral("试卷的答题情况无法读取"));
         switch (FMode) {
         case 1:
             setState(query, QStringLiteral("QuesCont"), QStringLiteral("chapRorW"), qid, state);
