@@ -5,6 +5,7 @@
 #include "engine/dbModel.h"
 #include "platform/Error.h"
 #include "platform/os/Taskbar.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TCnBitBtn.h"
@@ -90,9 +91,12 @@ void freeEarlierExamButtons() {
 } // namespace
 
 void TCtl::CreateExamTable() {
+    // A paper still waiting to be put back after a reopen is replaced by this one.
+    m_paperPending = false;
     Query query(dbForm->UniConnection1);
     TdbCtl::RunStatement(query, JtempExamDropSql);
     TdbCtl::RunStatement(query, JtempExamCreateSql);
+    m_paperLost = false;
 }
 
 void TCtl::EmptyTable(const QString &name) {
@@ -238,6 +242,12 @@ void TCtl::HandIn() {
         return;
     const bool clockWasRunning = ExamineBForm->Timer1->isActive();
     ExamineBForm->Timer1->stop();
+    if (m_paperLost) {
+        // Nothing the candidate does can make this paper scorable again: the exam ends without a score.
+        qv::ui::Application::reportError(qv::Error(QStringLiteral("试卷的答题情况无法读取，未能评分")));
+        BackToMain();
+        return;
+    }
     Tview::FreeButtons(ScoreButtons);
     try {
         ScoreExam();
@@ -250,6 +260,8 @@ void TCtl::HandIn() {
 }
 
 void TCtl::ScoreExam() {
+    if (m_paperLost)
+        throw qv::Error(QStringLiteral("试卷的答题情况无法读取，未能评分"));
     // The states are read whole before anything is shown: a paper that cannot be read is reported, never
     // scored as wrong.
     QStringList states;

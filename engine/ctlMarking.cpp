@@ -44,56 +44,103 @@ void setState(Query &query, const QString &table, const QString &column, const Q
                             qid, QStringLiteral("state"), stateText(state));
 }
 
+const QStringList &paperColumns() {
+    static const QStringList columns{QStringLiteral("JID"),  QStringLiteral("CID"),
+                                     QStringLiteral("QID"),  QStringLiteral("examRorW"),
+                                     QStringLiteral("mark"), QStringLiteral("ansDo")};
+    return columns;
+}
+
+QList<QVariantList> readPaper(qv::data::Connection &bank) {
+    QList<QVariantList> paper;
+    Query query(bank);
+    query.setSql(QStringLiteral("select JID, CID, QID, examRorW, mark, ansDo from JtempExam order by JID"));
+    query.open();
+    for (; !query.eof(); query.next()) {
+        QVariantList row;
+        for (const QString &column : paperColumns())
+            row.append(query.fieldIsNull(column) ? QVariant() : QVariant(query.fieldAsString(column)));
+        paper.append(row);
+    }
+    return paper;
+}
+
+} // namespace
+
 // Closing the connection ends a transaction that would otherwise never commit, and every later write with
-// it. The exam paper is a temporary table of the connection and would go too, so it is carried over.
-void reopenBank(qv::data::Connection &bank) {
+// it. The exam paper is a temporary table of the connection and would go too, so it is carried over: as
+// the mark found it when it has read it, so a mark that was not stored does not come back with the paper.
+QString TCtl::reopenBank(std::optional<PaperRows> committed) {
+    qv::data::Connection &bank = dbForm->UniConnection1;
     if (bank.inTransaction()) {
         try {
-            bank.rollback(); // so the paper carried over is the one last committed
+            bank.rollback(); // so the paper read below is the one last committed
         } catch (const std::exception &) {
             // Closing discards it all the same.
         }
     }
-    static const QStringList columns{QStringLiteral("JID"),  QStringLiteral("CID"),
-                                     QStringLiteral("QID"),  QStringLiteral("examRorW"),
-                                     QStringLiteral("mark"), QStringLiteral("ansDo")};
-    QList<QVariantList> paper;
-    try {
-        Query query(bank);
-        query.setSql(
-            QStringLiteral("select JID, CID, QID, examRorW, mark, ansDo from JtempExam order by JID"));
-        query.open();
-        for (; !query.eof(); query.next()) {
-            QVariantList row;
-            for (const QString &column : columns)
-                row.append(query.fieldIsNull(column) ? QVariant() : QVariant(query.fieldAsString(column)));
-            paper.append(row);
+    if (!committed) {
+        try {
+            committed = readPaper(bank);
+        } catch (const std::exception &e) {
+            qCWarning(lcBank).noquote()
+                << "the exam paper could not be read before the bank was reopened:" << e.what();
         }
-    } catch (const std::exception &e) {
-        qCWarning(lcBank).noquote() << "the exam paper could not be read before the bank was reopened:"
-                                    << e.what();
-        paper.clear();
     }
+    // A paper that could not be read is not made again empty: marks would land in the bank alone and the
+    // hand-in would score nothing. A paper once lost stays lost until a new one is made.
+    if (!committed)
+        m_paperLost = true;
+    m_paperToRestore = committed.value_or(PaperRows{});
+    m_paperPending = true;
+    bank.setOpenedHandler([] {
+        if (Ctl)
+            Ctl->restorePaper();
+    });
     bank.close();
+    QString said;
+    try {
+        bank.open();
+        said = QStringLiteral("，题库已重新打开");
+    } catch (const std::exception &e) {
+        // The paper goes back with the next open that succeeds.
+        qCWarning(lcBank).noquote() << "the bank could not be opened again:" << e.what();
+        said = QStringLiteral("，题库未能重新打开：") + QString::fromUtf8(e.what());
+    }
+    if (m_paperLost && isExamMode(FMode))
+        said += QStringLiteral("；试卷的答题情况无法读取，本场考试不能评分");
+    return said;
+}
+
+void TCtl::restorePaper() {
+    if (!m_paperPending)
+        return;
+    m_paperPending = false;
+    qv::data::Connection &bank = dbForm->UniConnection1;
     try {
         Query query(bank);
         TdbCtl::RunStatement(query, JtempExamDropSql);
         TdbCtl::RunStatement(query, JtempExamCreateSql);
-        for (const QVariantList &row : std::as_const(paper)) {
+        for (const QVariantList &row : std::as_const(m_paperToRestore)) {
             query.setSql(QStringLiteral("insert into JtempExam(JID, CID, QID, examRorW, mark, ansDo) "
                                         "values(:JID, :CID, :QID, :examRorW, :mark, :ansDo)"));
-            for (qsizetype i = 0; i < columns.size(); ++i)
-                query.bindValue(columns.at(i), row.at(i));
+            for (qsizetype i = 0; i < paperColumns().size(); ++i)
+                query.bindValue(paperColumns().at(i), row.at(i));
             query.execute();
         }
     } catch (const std::exception &e) {
-        // Left closed, the connection opens again at the next statement; a paper lost here is reported by
-        // the next mark that needs it.
-        qCWarning(lcBank).noquote() << "the bank could not be opened again with its exam paper:" << e.what();
+        qCWarning(lcBank).noquote() << "the exam paper could not be put back:" << e.what();
+        m_paperLost = true;
+        try {
+            Query query(bank);
+            TdbCtl::RunStatement(query, JtempExamDropSql);
+            TdbCtl::RunStatement(query, JtempExamCreateSql);
+        } catch (const std::exception &) {
+            // The reads of the paper then report the missing table.
+        }
     }
+    m_paperToRestore.clear();
 }
-
-} // namespace
 
 void TCtl::Mark(int state, int answered) {
     if (FMode < 1 || FMode > 5)
@@ -103,14 +150,19 @@ void TCtl::Mark(int state, int answered) {
     // A transaction already open belongs to a write that never ended: joining it would leave this mark,
     // and every one after it, in a transaction that never commits.
     if (bank.inTransaction()) {
-        reopenBank(bank);
-        throw qv::Error(QStringLiteral("答题记录未能保存：题库中有一项未结束的写入，题库已重新打开"));
+        throw qv::Error(QStringLiteral("答题记录未能保存：题库中有一项未结束的写入") +
+                        reopenBank(std::nullopt));
     }
     // A mode that writes two columns writes both or neither: a failure between them must not leave a
     // question out of the wrong-question set without its completion, or a paper row behind the bank.
+    std::optional<PaperRows> committed;
     try {
         Query query(bank);
         bank.startTransaction();
+        // A mark is in both the bank and the paper or in neither. Checked once the bank is open: the open
+        // is what puts back a paper left behind by a reopen, or finds it lost.
+        if (isExamMode(FMode) && m_paperLost)
+            throw qv::Error(QStringLiteral("试卷的答题情况无法读取"));
         switch (FMode) {
         case 1:
             setState(query, QStringLiteral("QuesCont"), QStringLiteral("chapRorW"), qid, state);
@@ -130,6 +182,8 @@ void TCtl::Mark(int state, int answered) {
             break;
         case 4:
         case 5:
+            // Read before this mark writes it: what a reopen carries over if the mark cannot be undone.
+            committed = readPaper(bank);
             setState(query, QStringLiteral("QuesCont"), QStringLiteral("examRorW"), qid, state);
             query.setSql(
                 QStringLiteral("update JtempExam set examRorW=:state,ansDo=:answered where QID=:qid;"));
@@ -146,9 +200,8 @@ void TCtl::Mark(int state, int answered) {
             try {
                 bank.rollback();
             } catch (const std::exception &rollback) {
-                reopenBank(bank);
                 text += QStringLiteral("；撤销这次写入时出错：") + QString::fromUtf8(rollback.what()) +
-                        QStringLiteral("，题库已重新打开");
+                        reopenBank(committed);
             }
         }
         throw qv::Error(text);

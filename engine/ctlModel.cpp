@@ -7,6 +7,7 @@
 #include "platform/os/Processes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
+#include "screens/Main.h"
 #include "screens/viewModel.h"
 
 #include <QFile>
@@ -78,6 +79,16 @@ void TCtl::StartupCheck() {
     FTid = tid.toInt(&whole);
     if (!whole)
         FTid = 0;
+    // A bank that did not answer while the main window was made has answered now: its menu is made now,
+    // or the bank counts as unreadable. A menu whose commands do nothing is never left running.
+    if (FTid != 0 && MainForm && !MainForm->CommandListsMade()) {
+        try {
+            MainForm->MakeCommandLists();
+        } catch (const std::exception &e) {
+            qCWarning(lcBank).noquote() << "the main menu could not be made from the bank:" << e.what();
+            FTid = 0;
+        }
+    }
 
     if (FTid == 0) {
         qv::ui::messageBox(QStringLiteral("读取数据文件失败"), QStringLiteral("提示"), qv::ui::Icon::None,

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
 
 class TShockwaveFlash;
 class Tview;
@@ -50,6 +54,9 @@ public:
     void ClearCollection();
     void ShowAnswer(TShockwaveFlash *movie);
     void PlayDemo(TShockwaveFlash *movie);
+    // The paper's states could not be carried across a reopen of the bank: it is never scored, and no mark
+    // is stored for it, until a new paper is made.
+    bool PaperLost() const { return m_paperLost; }
 
     // Exam papers in the temporary table.
     void CreateExamTable();
@@ -71,9 +78,19 @@ public:
     void SwapUpdater();
 
 private:
+    using PaperRows = QList<QVariantList>;
+
     void startMode(int chapterId, int examNo);
+    // Closes and opens the bank connection, carrying the exam paper over; says how that went.
+    QString reopenBank(std::optional<PaperRows> committed);
+    void restorePaper();
     // The number a question shows: its priority in practice, its place in an exam.
     int numberAt(int pos) const;
+
+    // The paper waiting to be put back at the connection's next open, when the reopen could not open it.
+    PaperRows m_paperToRestore;
+    bool m_paperPending = false;
+    bool m_paperLost = false;
 };
 
 // Defined with the main window, which creates it.

@@ -81,32 +81,45 @@ void TMainForm::FormCreate() {
     Ctl = new TCtl;
     Ctl->Init();
     try {
-        Ctl->CreateExamTable();
+        MakeCommandLists();
     } catch (const qv::data::DataError &e) {
-        // A bank that cannot be opened at all is the start-up check's to report, in one box that ends the
-        // program; reporting it here too would give the candidate two boxes for one fault.
-        if (dbForm->UniConnection1.isOpen())
-            throw;
-        qCWarning(lcBank).noquote() << "the bank could not be opened:" << e.what();
-        ChapterCount = 0;
-        ExamRoomCount = 0;
-        ChapterCommands.clear();
-        ExamRoomCommands.clear();
+        // A bank that is locked or cannot be opened now may answer by the start-up check, which then makes
+        // the lists, or reports the bank in the one box that ends the program; a box here too would give
+        // the candidate two boxes for one fault.
+        qCWarning(lcBank).noquote() << "the main menu could not be made from the bank yet:" << e.what();
         return;
     }
-    ChapterCount =
-        Ctl->ReadField(QStringLiteral("select count(CID) as CIDCount from chap;"), QStringLiteral("CIDCount"))
-            .toInt();
-    ExamRoomCount =
-        Ctl->ReadField(QStringLiteral("select count(EID) as EIDCount from exam;"), QStringLiteral("EIDCount"))
-            .toInt();
+    Ctl->SwapUpdater();
+}
+
+namespace {
+// A count the bank cannot give raises the engine's error: it is never a menu without commands.
+int bankCount(const QString &sql, const QString &field) {
+    qv::data::Query query(dbForm->UniConnection1);
+    query.setSql(sql);
+    query.open();
+    return query.fieldAsString(field, QStringLiteral("0")).toInt();
+}
+} // namespace
+
+void TMainForm::MakeCommandLists() {
+    m_listsMade = false;
+    ChapterCount = 0;
+    ExamRoomCount = 0;
     ChapterCommands.clear();
     ExamRoomCommands.clear();
+    Ctl->CreateExamTable();
+    const int chapters =
+        bankCount(QStringLiteral("select count(CID) as CIDCount from chap;"), QStringLiteral("CIDCount"));
+    const int rooms =
+        bankCount(QStringLiteral("select count(EID) as EIDCount from exam;"), QStringLiteral("EIDCount"));
+    ChapterCount = chapters;
+    ExamRoomCount = rooms;
     for (int i = 1; i <= ChapterCount; ++i)
         ChapterCommands.append(QStringLiteral("jhq_zhang") + QString::number(i) + QStringLiteral("_ks"));
     for (int j = 1; j <= ExamRoomCount; ++j)
         ExamRoomCommands.append(QStringLiteral("jhq_gdkc") + QString::number(j) + QStringLiteral("_ks"));
-    Ctl->SwapUpdater();
+    m_listsMade = true;
 }
 
 void TMainForm::showEvent(QShowEvent *event) {

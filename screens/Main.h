@@ -17,6 +17,10 @@ class TMainForm : public QWidget {
 public:
     explicit TMainForm(QWidget *parent = nullptr);
     void FormCreate();
+    // Opens the bank with the exam table, counts the chapters and exam rooms and builds the command names;
+    // raises the bank's error and leaves the lists empty when the bank does not answer.
+    void MakeCommandLists();
+    bool CommandListsMade() const { return m_listsMade; }
     void FormShow();
     void CnPanel1MouseDown();
     void ApplicationEvents1Message();
@@ -33,6 +37,7 @@ protected:
 
 private:
     bool m_placed = false;
+    bool m_listsMade = false;
 };
 
 extern TMainForm *MainForm;

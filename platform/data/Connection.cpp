@@ -72,6 +72,8 @@ void Connection::open() {
         throw DataError(text, rc);
     }
     m_db = db;
+    if (m_opened)
+        m_opened();
 }
 
 void Connection::close() {

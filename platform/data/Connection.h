@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace qv::data {
@@ -28,6 +30,9 @@ public:
 
     bool isOpen() const { return m_db != nullptr; }
     void open(); // throws DataError; does nothing when already open
+    // Runs after every open, before the statement that opened the connection: what lives only in a
+    // connection (its temporary tables) can be put back there. It must not throw.
+    void setOpenedHandler(std::function<void()> handler) { m_opened = std::move(handler); }
     void close();
     sqlite3 *handle(); // opens when needed
 
@@ -44,6 +49,7 @@ private:
     QByteArray m_key;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     sqlite3 *m_db = nullptr;
+    std::function<void()> m_opened;
 };
 
 } // namespace qv::data

@@ -8,7 +8,11 @@
 #include "screens/Main.h"
 #include "screens/login.h"
 #include "screens/scoreCount.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TestBank.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 #include <QPointer>
 #include <QSet>
@@ -16,6 +20,7 @@
 #include <algorithm>
 
 namespace uitest = qv::ui::testing;
+using qv::testing::errorOf;
 
 namespace {
 
@@ -486,4 +491,110 @@ TEST_F(ExamTest, APaperThatNamesAQuestionTwiceIsWalkedByPosition) {
     EXPECT_EQ(Ctl->FPos, 4);
     handIn(qv::ui::Ok);
     EXPECT_EQ(scoreCountForm->Label2->text(), "5");
+}
+
+namespace {
+
+// Faults of the connection's own engine, while set: the end of a transaction refused (commit and
+// rollback), and the exam paper's table refused to every read.
+bool refuseEnd = false;
+bool refusePaperRead = false;
+int faultAuthorizer(void *, int action, const char *what, const char *, const char *, const char *) {
+    const std::string name = what ? what : "";
+    if (refuseEnd && action == SQLITE_TRANSACTION && (name == "COMMIT" || name == "ROLLBACK"))
+        return SQLITE_DENY;
+    if (refusePaperRead && action == SQLITE_READ && name == "JtempExam")
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+// A mark that fails where the bank has to be opened again: the mark is in neither the bank nor the paper,
+// the box says how the reopen went, and the paper comes through whole, or, when it cannot be read back,
+// is said to be lost at once and at the hand-in, and is never scored.
+TEST_F(ExamTest, AcrossAReopenOfTheBankAMarkIsInTheBankAndThePaperOrInNeither) {
+    qv::data::Connection &bank = dbForm->UniConnection1;
+    bank.setBusyTimeoutMs(100);
+    qv::data::Connection holder;
+    holder.setDatabase(fixture.bankPath());
+    holder.setEncryptionKey(qv::testing::TestKey);
+    enum class Fault { EndRefused, LeftOpenAndLocked, LeftOpenAndPaperUnreadable };
+    const struct {
+        const char *name;
+        Fault fault;
+        const char *said; // how the box ends
+    } cases[] = {
+        {"commit and rollback refused", Fault::EndRefused, "not authorized，题库已重新打开"},
+        {"a write left open, the bank locked at the reopen", Fault::LeftOpenAndLocked,
+         "题库中有一项未结束的写入，题库未能重新打开：database is locked"},
+        {"a write left open, the paper unreadable", Fault::LeftOpenAndPaperUnreadable,
+         "题库中有一项未结束的写入，题库已重新打开；试卷的答题情况无法读取，本场考试不能评分"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("update QuesCont set examRorW='0'"));
+        enterExam(4, 1); // A2, B1, A1; A2 shown
+        Ctl->NextQuestion();
+        Ctl->CompleteQuestion(); // B1 right
+        Ctl->PrevQuestion();     // A2 shown again
+        ASSERT_EQ(Ctl->FPos, 1);
+        const QStringList paper = paperRows();
+        switch (c.fault) {
+        case Fault::EndRefused:
+            sqlite3_set_authorizer(bank.handle(), faultAuthorizer, nullptr);
+            refuseEnd = true;
+            break;
+        case Fault::LeftOpenAndLocked:
+            bank.executeDirect(QStringLiteral("begin;"));
+            holder.executeDirect(QStringLiteral("begin exclusive;"));
+            break;
+        case Fault::LeftOpenAndPaperUnreadable:
+            bank.executeDirect(QStringLiteral("begin;"));
+            sqlite3_set_authorizer(bank.handle(), faultAuthorizer, nullptr);
+            refusePaperRead = true;
+            break;
+        }
+        const QString said = errorOf([] { Ctl->CompleteQuestion(); });
+        refuseEnd = false;
+        refusePaperRead = false;
+        EXPECT_TRUE(said.startsWith(QStringLiteral("答题记录未能保存："))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QString::fromUtf8(c.said))) << said.toStdString();
+        if (c.fault == Fault::LeftOpenAndLocked) {
+            // Until the bank answers a mark says so; then the paper is back with it.
+            EXPECT_EQ(errorOf([] { Ctl->CompleteQuestion(); }),
+                      QStringLiteral("答题记录未能保存：database is locked"));
+            holder.rollback();
+        }
+        EXPECT_FALSE(bank.inTransaction());
+        EXPECT_EQ(field("A2", "examRorW"), "1");
+
+        if (c.fault == Fault::LeftOpenAndPaperUnreadable) {
+            EXPECT_EQ(errorOf([] { Ctl->CompleteQuestion(); }),
+                      QStringLiteral("答题记录未能保存：试卷的答题情况无法读取"));
+            EXPECT_EQ(field("A2", "examRorW"), "1");
+            uitest::reset();
+            uitest::answerNextBox(qv::ui::Ok); // the hand-in question
+            uitest::answerNextBox(qv::ui::Ok); // the report
+            Ctl->HandIn();
+            ASSERT_TRUE(uitest::waitForAnswers());
+            pump();
+            ASSERT_EQ(uitest::shownBoxes().size(), 2);
+            EXPECT_EQ(uitest::lastBox().text, QStringLiteral("试卷的答题情况无法读取，未能评分"));
+            EXPECT_EQ(uitest::lastBox().icon, qv::ui::Icon::Error);
+            EXPECT_FALSE(scoreCountForm->isVisible());
+            EXPECT_FALSE(ExamineBForm->isVisible());
+            EXPECT_TRUE(MainForm->isVisible());
+            continue;
+        }
+        EXPECT_EQ(field("A2", "examRorW", "JtempExam"), "1");
+        EXPECT_EQ(paperRows(), paper);
+        Ctl->CompleteQuestion();
+        EXPECT_EQ(field("A2", "examRorW"), "2");
+        EXPECT_EQ(field("A2", "examRorW", "JtempExam"), "2");
+        handIn(qv::ui::Ok);
+        EXPECT_EQ(scoreCountForm->Label2->text(), "5");
+        scoreCountForm->BitmapButton2Click();
+        pump();
+    }
 }

@@ -679,6 +679,35 @@ TEST_F(MainWindowTest, StartupCheckOutcomes) {
     }
 }
 
+// A menu the bank could not give while the main window was made is made by the start-up check; a bank that
+// cannot give it then either is the check's one box and the end, never a menu whose commands do nothing.
+TEST_F(MainWindowTest, AMenuTheBankCouldNotGiveAtCreationIsMadeByTheStartupCheckOrTheProgramEnds) {
+    exec(QStringLiteral("alter table chap rename to chapter"));
+    EXPECT_THROW(MainForm->MakeCommandLists(), std::exception);
+    EXPECT_FALSE(MainForm->CommandListsMade());
+    EXPECT_TRUE(ChapterCommands.isEmpty());
+    EXPECT_TRUE(ExamRoomCommands.isEmpty());
+    uitest::answerNextBox(qv::ui::Ok);
+    Ctl->StartupCheck();
+    ASSERT_EQ(uitest::shownBoxes().size(), 1);
+    EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("读取数据文件失败"));
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("提示"));
+    EXPECT_TRUE(qv::ui::Application::instance()->isTerminated());
+    flushTermination();
+
+    exec(QStringLiteral("alter table chapter rename to chap"));
+    uitest::reset();
+    Ctl->StartupCheck();
+    EXPECT_TRUE(uitest::shownBoxes().isEmpty());
+    EXPECT_EQ(Ctl->FTid, 1);
+    EXPECT_TRUE(MainForm->CommandListsMade());
+    EXPECT_EQ(ChapterCommands.size(), 8);
+    EXPECT_EQ(ExamRoomCommands.size(), 2);
+    send(QStringLiteral("jhq_zhang2_ks"));
+    EXPECT_EQ(Ctl->FMode, 1);
+    EXPECT_EQ(Ctl->FQids, (QStringList{"Q21", "Q22"}));
+}
+
 // Last: it asks the application to end.
 TEST_F(MainWindowTest, ZQuitEndsTheProgram) {
     send(QStringLiteral("quit"));

@@ -1,6 +1,7 @@
 // Each case runs the whole program body once, so CTest runs every case in a process of its own.
 #include "engine/InstallationSettings.h"
 #include "engine/ctlModel.h"
+#include "platform/data/Connection.h"
 #include "platform/flash/RuffleRuntime.h"
 #include "platform/flash/ScriptedEngine.h"
 #include "platform/os/Clock.h"
@@ -163,6 +164,101 @@ TEST_F(StartupTest, ABankThatCannotBeOpenedIsReportedThenTheProgramEnds) {
     EXPECT_FALSE(QFile::exists(fixture.bankPath()));
     EXPECT_EQ(ChapterCount, 0);
     EXPECT_TRUE(ChapterCommands.isEmpty());
+}
+
+// Another program holds the bank while the windows are made and lets it go before the start-up check: the
+// check makes the menu then, so the chapter commands start their practice. Held through the check as well,
+// the bank is the check's one box and the end.
+class LockedBankStartupTest : public StartupTest {
+protected:
+    struct Seen {
+        bool menuMissingAtSplash = false;
+        QStringList chapterCommands;
+        QStringList examRoomCommands;
+        QString paperTables;
+        int mode = -1;
+        QStringList qids;
+    };
+    Seen runWithTheBankLocked(bool freeByTheCheck) {
+        ProgramFixture fixture;
+        qv::os::Clock::setCurrent(&clock);
+        qv::data::Connection holder;
+        holder.setDatabase(fixture.bankPath());
+        holder.setEncryptionKey(qv::testing::TestKey);
+        holder.executeDirect(QStringLiteral("begin exclusive;"));
+        if (!freeByTheCheck)
+            uitest::answerNextBox(qv::ui::Ok);
+        Seen seen;
+        enum class Step { WaitForSplash, WaitForPractice, Done } step = Step::WaitForSplash;
+        QTimer steps;
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            switch (step) {
+            case Step::WaitForSplash:
+                if (!loadingForm || !loadingForm->isVisible())
+                    break;
+                seen.menuMissingAtSplash = StartupWindowsCreated && ChapterCommands.isEmpty();
+                if (freeByTheCheck)
+                    holder.rollback();
+                step = Step::WaitForPractice;
+                clock.advance(3000); // the splash's tick: the main window and the start-up check
+                if (qv::ui::Application::instance()->isTerminated()) {
+                    step = Step::Done;
+                    break;
+                }
+                seen.chapterCommands = ChapterCommands;
+                seen.examRoomCommands = ExamRoomCommands;
+                if (ChapterCommands.isEmpty()) { // no chapter command would do anything
+                    step = Step::Done;
+                    qv::ui::Application::instance()->terminate();
+                    break;
+                }
+                seen.paperTables = Ctl->ReadField(
+                    QStringLiteral("select count(*) as n from sqlite_temp_master where name='JtempExam'"),
+                    QStringLiteral("n"));
+                ScriptedEngine::of(MainForm->ShockwaveFlash1)->sendCommand(QStringLiteral("jhq_zhang1_ks"));
+                break;
+            case Step::WaitForPractice:
+                if (Ctl->FMode != 1 || MainForm->isVisible())
+                    break;
+                seen.mode = Ctl->FMode;
+                seen.qids = Ctl->FQids;
+                step = Step::Done;
+                qv::ui::Application::instance()->terminate();
+                break;
+            case Step::Done:
+                break;
+            }
+        });
+        steps.start(20);
+        // Not a measure of anything: only keeps a broken road from hanging the run.
+        QTimer::singleShot(60000, qApp, [] { qv::ui::Application::instance()->terminate(); });
+        EXPECT_EQ(RunProgram(*qv::ui::Application::instance()), 0);
+        EXPECT_EQ(step, Step::Done);
+        if (holder.inTransaction())
+            holder.rollback();
+        return seen;
+    }
+};
+
+TEST_F(LockedBankStartupTest, ABankLockedWhileTheWindowsAreMadeGetsItsMenuOnceItAnswers) {
+    const Seen seen = runWithTheBankLocked(true);
+    EXPECT_TRUE(seen.menuMissingAtSplash);
+    EXPECT_TRUE(uitest::shownBoxes().isEmpty()) << uitest::lastBox().text.toStdString();
+    EXPECT_EQ(seen.chapterCommands.size(), 8);
+    EXPECT_EQ(seen.examRoomCommands, (QStringList{"jhq_gdkc1_ks", "jhq_gdkc2_ks"}));
+    EXPECT_EQ(seen.paperTables, QStringLiteral("1"));
+    EXPECT_EQ(seen.mode, 1);
+    EXPECT_EQ(seen.qids, (QStringList{"Q11", "Q12"}));
+}
+
+TEST_F(LockedBankStartupTest, ABankLockedUntilTheStartupCheckIsItsOneBoxAndTheEnd) {
+    const Seen seen = runWithTheBankLocked(false);
+    EXPECT_TRUE(seen.menuMissingAtSplash);
+    ASSERT_EQ(uitest::shownBoxes().size(), 1);
+    EXPECT_EQ(uitest::lastBox().caption, QStringLiteral("读取数据文件失败"));
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("提示"));
+    EXPECT_TRUE(seen.chapterCommands.isEmpty());
+    EXPECT_EQ(seen.mode, -1);
 }
 
 TEST_F(StartupTest, AMissingFlashEngineShowsItsMessageOpensTheDownloadPageAndEnds) {
