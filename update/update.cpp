@@ -13,9 +13,9 @@
 #include "update/Service.h"
 #include "update/UpdateJournal.h"
 #include "update/UpdateManifest.h"
+#include "update/UpdateReply.h"
 
 #include <QCloseEvent>
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +30,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStatusBar>
-#include <QXmlStreamReader>
 
 #include <climits>
 #include <cmath>
@@ -71,94 +70,12 @@ using qv::update::permissionsFor;
 using qv::update::readVersion;
 using qv::update::temporaryOf;
 
-// A hostile reply must not exhaust the stack or the memory; no real reply comes near these.
-constexpr int MaxReplyDepth = 8;
+// A hostile manifest must not exhaust the memory; no real one comes near these.
 constexpr qint64 MaxManifestBytes = 4 * 1024 * 1024;
 constexpr qint64 MaxSignatureBytes = 64;
 
 [[noreturn]] void fail(const QString &why) {
     throw qv::Error(why);
-}
-
-struct XmlNode {
-    QString text;
-    QXmlStreamAttributes attributes;
-    QList<XmlNode> children;
-};
-
-void readElement(QXmlStreamReader &reader, XmlNode &node, int depth) {
-    if (depth > MaxReplyDepth)
-        fail(QStringLiteral("The update list is nested too deeply"));
-    node.attributes = reader.attributes();
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            node.children.append(XmlNode{});
-            readElement(reader, node.children.last(), depth + 1);
-            break;
-        case QXmlStreamReader::EndElement:
-            return;
-        case QXmlStreamReader::Characters:
-            node.text += reader.text();
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            fail(QStringLiteral("The update list carries a DTD or an entity"));
-        default:
-            break;
-        }
-    }
-}
-
-XmlNode parseReply(const QString &markup) {
-    QXmlStreamReader reader(markup);
-    XmlNode root;
-    bool haveRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            readElement(reader, root, 0);
-            haveRoot = true;
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            fail(QStringLiteral("The update list carries a DTD or an entity"));
-        default:
-            break;
-        }
-        if (haveRoot)
-            break;
-    }
-    if (reader.hasError() || !haveRoot)
-        fail(QStringLiteral("The update list cannot be read: %1").arg(reader.errorString()));
-    return root;
-}
-
-const XmlNode &child(const XmlNode &node, int index) {
-    if (index >= node.children.size())
-        fail(QStringLiteral("The update list lacks its part %1").arg(index + 1));
-    return node.children.at(index);
-}
-
-QString nameOf(const XmlNode &node) {
-    if (!node.attributes.hasAttribute(QStringLiteral("name")))
-        fail(QStringLiteral("An item of the update list has no name"));
-    return node.attributes.value(QStringLiteral("name")).toString();
-}
-
-// Sorted in the user's text order without regard to case; an entry equal to one held is dropped.
-// Returns the index of the entry, and whether it was added.
-std::pair<qsizetype, bool> addSorted(QStringList &list, const QString &text) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (QString::compare(list.at(i), text, Qt::CaseInsensitive) == 0)
-            return {i, false};
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    qsizetype at = 0;
-    while (at < list.size() && collator.compare(list.at(at), text) <= 0)
-        ++at;
-    list.insert(at, text);
-    return {at, true};
 }
 
 QByteArray readSmallFile(const QString &path, qint64 limit) {
@@ -450,25 +367,14 @@ void TupdateForm::QueryUpdateList() {
     const QString key = TKelv::Md5Chain(InstallationSettings::read().signingText, m_km, m_versionText);
     m_requestKey = key;
 
-    QString markup = HTTPRIO1->service()->UpdateData(m_km, m_versionNo, key);
-    markup.replace(QStringLiteral("<downList xmlns=\"\">"), QStringLiteral("<downList>"));
-    markup.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
-    const XmlNode root = parseReply(markup);
-
-    // Each URL stays with its own item's name, so no content is stored under another file's name.
-    for (const XmlNode &item : child(root, 0).children) {
-        const QString name = nameOf(item);
-        addSorted(DownloadUrls, item.text);
-        const auto [at, added] = addSorted(DownloadFiles, name);
-        if (added)
-            m_pairedUrls.insert(at, item.text);
-    }
-    for (const XmlNode &item : child(root, 1).children)
-        UpdateSqls.append(item.text);
-    NewVersion = nameOf(child(root, 2));
-    for (const XmlNode &item : child(root, 3).children)
-        UpdateNotes += QStringLiteral("\r\n") +
-                       QString(item.text).replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
+    const qv::update::UpdateReply reply =
+        qv::update::readUpdateReply(HTTPRIO1->service()->UpdateData(m_km, m_versionNo, key));
+    DownloadUrls = reply.urls;
+    DownloadFiles = reply.files;
+    m_pairedUrls = reply.pairedUrls;
+    UpdateSqls = reply.sql;
+    NewVersion = reply.newVersion;
+    UpdateNotes += reply.notes;
 }
 
 void TupdateForm::DownloadAll() {
