@@ -45,6 +45,9 @@ namespace uitest = qv::ui::testing;
 
 namespace {
 
+// The download limits the updater ships with, taken before the fixture shortens them for its tests.
+qv::net::Limits shippedDownloadLimits;
+
 // Each row of a table names its case.
 const auto caseName = [](const auto &info) { return std::string(info.param.name); };
 
@@ -91,8 +94,8 @@ QString xmlEscape(const QString &text) {
     return QString(text).toHtmlEscaped();
 }
 
-// How the test service answers a file.
-enum class Serve { Normal, DropMidFile, Slow };
+// How the test service answers a file. Stall: its first ten bytes, then nothing until the server stops.
+enum class Serve { Normal, DropMidFile, Slow, Stall };
 
 // The update service and its file host on 127.0.0.1, answering from what the test put in it.
 class UpdateServer {
@@ -145,6 +148,15 @@ public:
                                                  return false;
                                              sink.write(body.data(), body.size() / 2);
                                              return true;
+                                         });
+            } else if (how == Serve::Stall) {
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [this, body](size_t offset, size_t, httplib::DataSink &sink) {
+                                             if (offset == 0)
+                                                 sink.write(body.data(), qMin<size_t>(10, body.size()));
+                                             while (!m_stopping)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                             return false;
                                          });
             } else {
                 res.set_chunked_content_provider(
@@ -581,6 +593,46 @@ TEST_F(UpdaterTest, ClosingTheWindowDuringADownloadFailsTheRun) {
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(m_form->isVisible());
     expectFailedRun(before);
+}
+
+// The limits a run holds its transfers to, as the transfers report them: the shipped ones, not the short ones
+// this fixture gives the other tests. The run stalls on its last file and is ended by closing the window, so
+// the test does not wait out the stall window.
+TEST_F(UpdaterTest, ARunHoldsEveryTransferToTheShippedLimits) {
+    TupdateForm::DownloadLimits = shippedDownloadLimits;
+    Update u;
+    u.files = {{QStringLiteral("data/big.bin"), QByteArray(5000, 'x')}};
+    publish(u);
+    m_server.setFile(QStringLiteral("data/big.bin"), QByteArray(5000, 'x'), Serve::Stall);
+    const auto before = snapshot();
+    QStringList seen;
+    const auto describe = [](const qv::net::Limits &l, bool soap) {
+        return QStringLiteral("connect %1 ms, in all %2 ms, at least %3 bytes in %4 s")
+                   .arg(l.connectTimeoutMs)
+                   .arg(l.totalTimeoutMs)
+                   .arg(qint64(l.lowSpeedBytes) * l.lowSpeedSeconds)
+                   .arg(l.lowSpeedSeconds) +
+               (soap ? QStringLiteral(", reply up to %1 bytes").arg(l.maxReplyBytes) : QString());
+    };
+    const auto previous = qv::net::watchTransfers([&](const QString &url, const qv::net::Limits &limits) {
+        const bool soap = url.endsWith(QStringLiteral("/Service.asmx"));
+        seen.append(url.mid(m_server.base().size()) + QStringLiteral(": ") + describe(limits, soap));
+        if (url.endsWith(QStringLiteral("big.bin")))
+            QTimer::singleShot(0, m_form, [this] { m_form->close(); });
+    });
+    m_form->show();
+    runUpdate();
+    qv::net::watchTransfers(previous);
+    expectFailedRun(before);
+    const QString soap =
+        QStringLiteral("/Service.asmx: connect 10000 ms, in all 30000 ms, at least 0 bytes in 0 s, "
+                       "reply up to 4194304 bytes");
+    const QString download = QStringLiteral(": connect 10000 ms, in all 0 ms, at least 30 bytes in 30 s");
+    const QStringList expected{
+        soap, soap, QStringLiteral("/files/") + qv::update::UpdateManifest::jsonName() + download,
+        QStringLiteral("/files/") + qv::update::UpdateManifest::signatureName() + download,
+        QStringLiteral("/files/data%2Fbig.bin") + download};
+    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 struct FailureCase {
@@ -1266,6 +1318,7 @@ TEST(UpdateManifest, RoundTripsAndRefusesTampering) {
 int main(int argc, char **argv) {
     qv::ui::Application app(argc, argv);
     RegisterService1Soap();
+    shippedDownloadLimits = TupdateForm::DownloadLimits;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
