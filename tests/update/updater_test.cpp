@@ -686,6 +686,11 @@ const FailureCase failureCases[] = {
     {"ManifestForTheBankWhenAnotherVersionWasAsked", [](Update &u) { u.version = QStringLiteral("2.60"); },
      [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("2.5")); },
      "The manifest is for another version: it updates from 2.1, the request was made from 2.5"},
+    // A manifest from 1.00001 is not for a request sent from 1.0, though the two round alike.
+    {"ManifestFromAVersionTheRequestRoundedAway",
+     [](Update &u) { u.fromVersion = QStringLiteral("1.00001"); },
+     [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("1.0")); },
+     "The manifest is for another version: it updates from 1.00001, the request was made from 1.0"},
     // A signed manifest that goes nowhere, or back below the bank, is a replay: its statements ran already.
     {"NewVersionNotAboveTheFromVersion",
      [](Update &u) { u.version = QStringLiteral("2.1"); },
