@@ -35,7 +35,8 @@ QString programPath(const QString &relative) {
     return TKelv::ProgramFolder() + relative;
 }
 
-// A bank whose version column is a number reads "2.0" back as "2": versions are the same as numbers.
+// A bank whose version column is a number reads "2.0" back as "2", and 2.0000000000000004 as "2" too:
+// versions are the same as numbers at the bank's precision.
 bool sameVersion(const QString &a, const QString &b) {
     double x = 0;
     double y = 0;
@@ -145,7 +146,10 @@ int permissionsFor(const QString &path, const QString &fallback) {
 bool readVersion(const QString &text, double &value) {
     bool ok = false;
     value = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value);
+    if (!ok || !std::isfinite(value))
+        return false;
+    value = QString::number(value, 'g', 15).toDouble();
+    return true;
 }
 
 bool deleteFolder(const QString &path) {

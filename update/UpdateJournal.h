@@ -30,7 +30,8 @@ QString temporaryOf(const QString &target, const QString &token);
 // The permission bits a file written at path takes: those of the file it replaces, else fallback's, else
 // 0644.
 int permissionsFor(const QString &path, const QString &fallback = {});
-// A version text as a number; false for anything else.
+// A version text as a number, at the 15 significant digits to which a bank that keeps its version as a
+// number gives it back; false for anything else.
 bool readVersion(const QString &text, double &value);
 // Deletes a folder tree; true when it is gone.
 bool deleteFolder(const QString &path);

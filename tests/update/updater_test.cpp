@@ -696,6 +696,11 @@ const FailureCase failureCases[] = {
      [](Update &u) { u.version = QStringLiteral("2.1"); },
      {},
      "The manifest's new version 2.1 is not above its from-version 2.1"},
+    // A bank that keeps its version as a number holds 15 significant digits: it would read this one as 2.1.
+    {"NewVersionAboveTheFromVersionOnlyPastWhatTheBankHolds",
+     [](Update &u) { u.version = QStringLiteral("2.1000000000000005"); },
+     {},
+     "The manifest's new version 2.1000000000000005 is not above its from-version 2.1"},
     {"NewVersionNotAboveTheInstalledVersion",
      [](Update &u) {
          u.fromVersion = QStringLiteral("1.5");
@@ -1110,7 +1115,8 @@ TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
 INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest, ::testing::ValuesIn(tamperedJournals), caseName);
 
 // A bank whose version column is a number reads the committed version back in its own spelling ("2" for
-// "2.0"); the next start still finishes the update that was cut off after its commit.
+// "2.0") and at 15 significant digits; the next start still finishes the update that was cut off after its
+// commit.
 struct VersionColumn {
     const char *name;
     const char *columnType;
@@ -1151,7 +1157,8 @@ TEST_P(UpdaterVersionColumnTest, CommittedUpdateIsFinishedByTheNextStart) {
     EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
     EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("上次中断的更新已补完"))) << log().toStdString();
-    EXPECT_EQ(bankVersion().toDouble(), u.version.toDouble());
+    EXPECT_EQ(QString::number(bankVersion().toDouble(), 'g', 15),
+              QString::number(u.version.toDouble(), 'g', 15));
     EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
 }
 
@@ -1174,6 +1181,11 @@ const VersionColumn versionColumns[] = {
     {"NumericTwoPointZeroRenameFails", "numeric", "2.0", false},
     {"NumericTwoPointTwentyRenameFails", "numeric", "2.20", false},
     {"NumericThreeRenameFails", "numeric", "3", false},
+    // Past the 15 significant digits such a column gives back: the bank reads "2" and "2.1".
+    {"RealJustAboveTwoKilled", "real", "2.0000000000000004", true},
+    {"RealJustAboveTwoPointOneRenameFails", "real", "2.1000000000000005", false},
+    {"NumericJustAboveTwoPointOneKilled", "numeric", "2.1000000000000005", true},
+    {"NumericJustAboveTwoRenameFails", "numeric", "2.0000000000000004", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdaterVersionColumnTest, ::testing::ValuesIn(versionColumns), caseName);
