@@ -404,14 +404,15 @@ void TupdateForm::ReadManifest() {
     const QByteArray signature = readSmallFile(folder + UpdateManifest::signatureName(), MaxSignatureBytes);
     auto manifest = std::make_unique<UpdateManifest>(
         qv::update::verifyManifest(json, signature, InstallationSettings::read().updateVerifyKey));
-    // The version asked travels as a number, so the publisher may write it as "2.1" for "2.10"; a manifest
-    // for any other version is not for this bank, however it was signed.
+    // The service answers for the number the request sent, the version rounded to four places, so the
+    // publisher may write "2.1" for "2.10" and "2.1235" for "2.12345"; a manifest for any other version is
+    // not for this bank, however it was signed.
     double from = 0;
-    double asked = 0;
-    if (!readVersion(manifest->fromVersion, from) || !readVersion(m_versionText, asked) || from != asked)
+    if (!readVersion(manifest->fromVersion, from) || from != m_versionNo)
         fail(QStringLiteral("The manifest is for another version: it updates from %1, the request was made "
-                            "from %2")
-                 .arg(manifest->fromVersion, m_versionText));
+                            "from %2 (sent as %3)")
+                 .arg(manifest->fromVersion, m_versionText,
+                      QString::number(m_versionNo, 'g', QLocale::FloatingPointShortest)));
     if (manifest->module != m_km || manifest->version != NewVersion)
         fail(QStringLiteral("The manifest is for another update"));
     // A signed manifest replayed to a bank that has it already would run its statements a second time.

@@ -569,6 +569,23 @@ TEST_F(UpdaterTest, EditedVersionIsSentAndSigned) {
     EXPECT_TRUE(bodies.at(1).contains(TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.5"))));
 }
 
+// The request sends the bank's version rounded to four places, and the service answers for the version sent.
+TEST_F(UpdaterTest, ABankVersionOfMorePlacesIsUpdatedFromTheVersionSent) {
+    rewriteBank(QStringLiteral("text"), QStringLiteral("2.12345"));
+    Update u;
+    u.fromVersion = QStringLiteral("2.1235");
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("x.swf")), "x");
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    const QStringList bodies = m_server.soapBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies.at(1).contains(QStringLiteral(">2.1235<"))) << bodies.at(1).toStdString();
+    EXPECT_TRUE(bodies.at(1).contains(TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.12345"))));
+}
+
 TEST_F(UpdaterTest, UnreachableServiceStartsNoRun) {
     m_server.setSoapStatus(500);
     runUpdate();
