@@ -11,19 +11,17 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Shell.h"
 #include "update/Service.h"
+#include "update/UpdateJournal.h"
 #include "update/UpdateManifest.h"
+#include "update/UpdateReply.h"
 
 #include <QCloseEvent>
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -32,14 +30,10 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStatusBar>
-#include <QXmlStreamReader>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <optional>
-#include <sys/stat.h>
 
 QStringList DownloadUrls;
 QStringList DownloadFiles;
@@ -69,10 +63,14 @@ qv::net::Limits TupdateForm::DownloadLimits = qv::net::Limits::forDownload();
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcUpdate, "quorvane.update")
+using qv::update::checkName;
+using qv::update::lcUpdate;
+using qv::update::localName;
+using qv::update::permissionsFor;
+using qv::update::readVersion;
+using qv::update::temporaryOf;
 
-// A hostile reply must not exhaust the stack or the memory; no real reply comes near these.
-constexpr int MaxReplyDepth = 8;
+// A hostile manifest must not exhaust the memory; no real one comes near these.
 constexpr qint64 MaxManifestBytes = 4 * 1024 * 1024;
 constexpr qint64 MaxSignatureBytes = 64;
 
@@ -80,165 +78,11 @@ constexpr qint64 MaxSignatureBytes = 64;
     throw qv::Error(why);
 }
 
-struct XmlNode {
-    QString text;
-    QXmlStreamAttributes attributes;
-    QList<XmlNode> children;
-};
-
-void readElement(QXmlStreamReader &reader, XmlNode &node, int depth) {
-    if (depth > MaxReplyDepth)
-        fail(QStringLiteral("The update list is nested too deeply"));
-    node.attributes = reader.attributes();
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            node.children.append(XmlNode{});
-            readElement(reader, node.children.last(), depth + 1);
-            break;
-        case QXmlStreamReader::EndElement:
-            return;
-        case QXmlStreamReader::Characters:
-            node.text += reader.text();
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            fail(QStringLiteral("The update list carries a DTD or an entity"));
-        default:
-            break;
-        }
-    }
-}
-
-XmlNode parseReply(const QString &markup) {
-    QXmlStreamReader reader(markup);
-    XmlNode root;
-    bool haveRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            readElement(reader, root, 0);
-            haveRoot = true;
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            fail(QStringLiteral("The update list carries a DTD or an entity"));
-        default:
-            break;
-        }
-        if (haveRoot)
-            break;
-    }
-    if (reader.hasError() || !haveRoot)
-        fail(QStringLiteral("The update list cannot be read: %1").arg(reader.errorString()));
-    return root;
-}
-
-const XmlNode &child(const XmlNode &node, int index) {
-    if (index >= node.children.size())
-        fail(QStringLiteral("The update list lacks its part %1").arg(index + 1));
-    return node.children.at(index);
-}
-
-QString nameOf(const XmlNode &node) {
-    if (!node.attributes.hasAttribute(QStringLiteral("name")))
-        fail(QStringLiteral("An item of the update list has no name"));
-    return node.attributes.value(QStringLiteral("name")).toString();
-}
-
-// Sorted in the user's text order without regard to case; an entry equal to one held is dropped.
-// Returns the index of the entry, and whether it was added.
-std::pair<qsizetype, bool> addSorted(QStringList &list, const QString &text) {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (QString::compare(list.at(i), text, Qt::CaseInsensitive) == 0)
-            return {i, false};
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    qsizetype at = 0;
-    while (at < list.size() && collator.compare(list.at(at), text) <= 0)
-        ++at;
-    list.insert(at, text);
-    return {at, true};
-}
-
-// A name from the network or the journal must stay inside the program folder and out of the download
-// folder, which holds the journal and is deleted after the run; "\" counts as a folder separator.
-void checkName(const QString &name) {
-    const QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool drive = path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || drive || path.endsWith(QLatin1Char('/')) ||
-        path.contains(QChar(0)))
-        fail(QStringLiteral("The update names a file that is refused: %1").arg(name));
-    const QStringList segments = path.split(QLatin1Char('/'));
-    for (const QString &segment : segments)
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            fail(QStringLiteral("The update names a file that is refused: %1").arg(name));
-    if (segments.first().compare(QFileInfo(TupdateForm::DownloadFolder()).fileName(), Qt::CaseInsensitive) ==
-        0)
-        fail(QStringLiteral("The update names a file in the download folder: %1").arg(name));
-}
-
-QString localName(const QString &name) {
-    return QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 QByteArray readSmallFile(const QString &path, qint64 limit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         fail(QStringLiteral("%1 cannot be read").arg(QFileInfo(path).fileName()));
     return file.readAll();
-}
-
-QString programPath(const QString &relative) {
-    return TKelv::ProgramFolder() + relative;
-}
-
-QString temporaryOf(const QString &target, const QString &token) {
-    return target + QStringLiteral(".update-") + token;
-}
-
-bool readVersion(const QString &text, double &value) {
-    bool ok = false;
-    value = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value);
-}
-
-// A bank whose version column is a number reads "2.0" back as "2": versions are the same as numbers.
-bool sameVersion(const QString &a, const QString &b) {
-    double x = 0;
-    double y = 0;
-    return readVersion(a, x) && readVersion(b, y) && x == y;
-}
-
-bool matches(const QString &path, const qv::update::UpdateManifestFile &file) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || info.size() != file.size)
-        return false;
-    try {
-        return qv::update::fileSha256(path) == file.sha256;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-// Whether ReplaceFiles(true) finds the file's content: in place already, in its temporary, or in its
-// download.
-bool canPutInPlace(const qv::update::UpdateManifestFile &file, const QString &token) {
-    const QString target = programPath(file.name);
-    const QString temporary = temporaryOf(target, token);
-    if (QFileInfo::exists(temporary) ? matches(temporary, file) : matches(target, file))
-        return true;
-    return matches(TupdateForm::DownloadFolder() + QLatin1Char('/') + file.name, file);
-}
-
-// The permission bits a file written at path takes: those of the file it replaces, else fallback's, else
-// 0644.
-int permissionsFor(const QString &path, const QString &fallback = {}) {
-    struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0 ||
-        (!fallback.isEmpty() && ::stat(QFile::encodeName(fallback).constData(), &old) == 0))
-        return static_cast<int>(old.st_mode & 07777);
-    return 0644;
 }
 
 // The notes of an update, after the last ones, in a log that the installation keeps.
@@ -270,88 +114,7 @@ void appendToLog(const QString &line) {
         qCWarning(lcUpdate).noquote() << "update.log cannot be appended to:" << file.errorString();
 }
 
-// The form of the token CopyTree writes: a 64-bit random number in base 36.
-bool isToken(const QString &text) {
-    if (text.isEmpty() || text.size() > 13)
-        return false;
-    for (const QChar c : text)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-              (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
-            return false;
-    return true;
-}
-
-QString requireText(const QJsonObject &object, const char *key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        fail(QStringLiteral("it lacks the text %1").arg(QLatin1String(key)));
-    return value.toString();
-}
-
-QJsonArray requireList(const QJsonObject &object, const char *key) {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isArray())
-        fail(QStringLiteral("it lacks the list %1").arg(QLatin1String(key)));
-    return value.toArray();
-}
-
 } // namespace
-
-struct TupdateForm::Staged {
-    QString version; // the bank's version once the update is committed
-    QString token;   // names the temporaries of this update
-    QString notes;
-    QStringList folders;                         // made for the update, parents first
-    QList<qv::update::UpdateManifestFile> files; // names relative to the program folder, "/" between folders
-
-    QByteArray toJson() const {
-        QJsonArray fileArray;
-        for (const qv::update::UpdateManifestFile &f : files)
-            fileArray.append(QJsonObject{{QStringLiteral("name"), f.name},
-                                         {QStringLiteral("size"), static_cast<double>(f.size)},
-                                         {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
-        return QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
-                                         {QStringLiteral("token"), token},
-                                         {QStringLiteral("notes"), notes},
-                                         {QStringLiteral("folders"), QJsonArray::fromStringList(folders)},
-                                         {QStringLiteral("files"), fileArray}})
-            .toJson();
-    }
-
-    // The journal is a file on the disk like any other: only one in the form toJson() writes, whose names
-    // stay inside the program folder, is acted on. Raises qv::Error with the reason for any other.
-    static Staged parse(const QByteArray &bytes) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            fail(QStringLiteral("it is no JSON object"));
-        const QJsonObject o = document.object();
-        Staged staged;
-        staged.version = requireText(o, "version");
-        double version = 0;
-        if (!readVersion(staged.version, version))
-            fail(QStringLiteral("its version %1 is no number").arg(staged.version));
-        staged.token = requireText(o, "token");
-        if (!isToken(staged.token))
-            fail(QStringLiteral("its token is not one the updater writes"));
-        staged.notes = requireText(o, "notes");
-        for (const QJsonValue &v : requireList(o, "folders")) {
-            if (!v.isString())
-                fail(QStringLiteral("a folder is no text"));
-            checkName(v.toString());
-            staged.folders.append(v.toString());
-        }
-        for (const QJsonValue &v : requireList(o, "files")) {
-            qv::update::UpdateManifestFile file;
-            QString reason;
-            if (!qv::update::readManifestFile(v.toObject(), file, reason))
-                fail(reason);
-            checkName(file.name);
-            staged.files.append(file);
-        }
-        return staged;
-    }
-};
 
 TupdateForm::TupdateForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("updateForm"));
@@ -435,51 +198,7 @@ TupdateForm::Leftover TupdateForm::FinishLeftover() {
         if (!lock->locked())
             return Leftover::None;
     }
-    std::unique_ptr<Staged> staged;
-    if (QFileInfo::exists(JournalPath())) {
-        QByteArray bytes;
-        QString reason;
-        if (!qv::os::readWholeFile(JournalPath(), bytes, reason))
-            fail(QStringLiteral("The journal of the unfinished update cannot be read: %1").arg(reason));
-        try {
-            staged = std::make_unique<Staged>(Staged::parse(bytes));
-        } catch (const qv::Error &e) {
-            SetJournalAside(QString::fromUtf8(e.what()));
-        }
-    }
-    if (!staged) {
-        if (!QFileInfo::exists(DownloadFolder()))
-            return Leftover::None;
-        // Downloads of a run that ended before it wrote anything beside the program's files.
-        DeleteFolder(DownloadFolder());
-        qCInfo(lcUpdate) << "removed the downloads of an interrupted update";
-        return Leftover::Discarded;
-    }
-    m_staged = std::move(staged);
-    if (!sameVersion(TdbCtl::GetVersion(), m_staged->version)) {
-        DiscardStaged();
-        qCInfo(lcUpdate) << "removed what an update interrupted before its commit had written";
-        return Leftover::Discarded;
-    }
-    // A committed run leaves each file in place, beside its target or among the downloads. A journal that
-    // names one it did not leave can never be finished, and would stop every later run.
-    for (const qv::update::UpdateManifestFile &file : m_staged->files) {
-        if (!canPutInPlace(file, m_staged->token)) {
-            const QString name = file.name;
-            m_staged.reset();
-            SetJournalAside(
-                QStringLiteral("%1 is neither in place nor beside it nor among the downloads").arg(name));
-            DeleteFolder(DownloadFolder());
-            return Leftover::Discarded;
-        }
-    }
-    ReplaceFiles(true);
-    m_finishedNotes = m_staged->notes;
-    qCInfo(lcUpdate).noquote() << "finished the update to" << m_staged->version
-                               << "that an earlier run left unfinished";
-    m_staged.reset();
-    DeleteFolder(DownloadFolder());
-    return Leftover::Finished;
+    return qv::update::finishLeftover([this](const QString &what) { RecordFailure(what); }, m_finishedNotes);
 }
 
 void TupdateForm::closeEvent(QCloseEvent *event) {
@@ -494,12 +213,11 @@ void TupdateForm::FormClose() {
 }
 
 QString TupdateForm::DownloadFolder() {
-    return TKelv::ProgramFolder() + QStringLiteral("update");
+    return qv::update::downloadFolder();
 }
 
-// No name of an update may begin with the download folder's, so no download takes the journal's place.
 QString TupdateForm::JournalPath() {
-    return DownloadFolder() + QStringLiteral("/update/journal");
+    return qv::update::journalPath();
 }
 
 QString TupdateForm::StatusText() const {
@@ -581,7 +299,7 @@ void TupdateForm::RunUpdate() {
         committed = true;
         qCInfo(lcUpdate).noquote() << "committed the update to" << NewVersion;
         KillProcesses(QStringLiteral("quorvane.exe"));
-        ReplaceFiles(false);
+        m_staged->putInPlace(false);
         m_staged.reset();
         CompleteRun();
     } catch (const std::exception &e) {
@@ -649,25 +367,14 @@ void TupdateForm::QueryUpdateList() {
     const QString key = TKelv::Md5Chain(InstallationSettings::read().signingText, m_km, m_versionText);
     m_requestKey = key;
 
-    QString markup = HTTPRIO1->service()->UpdateData(m_km, m_versionNo, key);
-    markup.replace(QStringLiteral("<downList xmlns=\"\">"), QStringLiteral("<downList>"));
-    markup.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
-    const XmlNode root = parseReply(markup);
-
-    // Each URL stays with its own item's name, so no content is stored under another file's name.
-    for (const XmlNode &item : child(root, 0).children) {
-        const QString name = nameOf(item);
-        addSorted(DownloadUrls, item.text);
-        const auto [at, added] = addSorted(DownloadFiles, name);
-        if (added)
-            m_pairedUrls.insert(at, item.text);
-    }
-    for (const XmlNode &item : child(root, 1).children)
-        UpdateSqls.append(item.text);
-    NewVersion = nameOf(child(root, 2));
-    for (const XmlNode &item : child(root, 3).children)
-        UpdateNotes += QStringLiteral("\r\n") +
-                       QString(item.text).replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
+    const qv::update::UpdateReply reply =
+        qv::update::readUpdateReply(HTTPRIO1->service()->UpdateData(m_km, m_versionNo, key));
+    DownloadUrls = reply.urls;
+    DownloadFiles = reply.files;
+    m_pairedUrls = reply.pairedUrls;
+    UpdateSqls = reply.sql;
+    NewVersion = reply.newVersion;
+    UpdateNotes += reply.notes;
 }
 
 void TupdateForm::DownloadAll() {
@@ -697,14 +404,15 @@ void TupdateForm::ReadManifest() {
     const QByteArray signature = readSmallFile(folder + UpdateManifest::signatureName(), MaxSignatureBytes);
     auto manifest = std::make_unique<UpdateManifest>(
         qv::update::verifyManifest(json, signature, InstallationSettings::read().updateVerifyKey));
-    // The version asked travels as a number, so the publisher may write it as "2.1" for "2.10"; a manifest
-    // for any other version is not for this bank, however it was signed.
+    // The service answers for the number the request sent, the version rounded to four places, so the
+    // publisher may write "2.1" for "2.10" and "2.1235" for "2.12345"; a manifest for any other version is
+    // not for this bank, however it was signed.
     double from = 0;
-    double asked = 0;
-    if (!readVersion(manifest->fromVersion, from) || !readVersion(m_versionText, asked) || from != asked)
+    if (!readVersion(manifest->fromVersion, from) || from != m_versionNo)
         fail(QStringLiteral("The manifest is for another version: it updates from %1, the request was made "
-                            "from %2")
-                 .arg(manifest->fromVersion, m_versionText));
+                            "from %2 (sent as %3)")
+                 .arg(manifest->fromVersion, m_versionText,
+                      QString::number(m_versionNo, 'g', QLocale::FloatingPointShortest)));
     if (manifest->module != m_km || manifest->version != NewVersion)
         fail(QStringLiteral("The manifest is for another update"));
     // A signed manifest replayed to a bank that has it already would run its statements a second time.
@@ -833,7 +541,7 @@ void TupdateForm::CopyTree(const QString &source, const QString &target) {
     if (!m_manifest)
         fail(QStringLiteral("The update carries no signed manifest"));
     const QString root = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
-    auto staged = std::make_unique<Staged>();
+    auto staged = std::make_unique<qv::update::UpdateJournal>();
     staged->version = NewVersion;
     staged->token = QString::number(QRandomGenerator::global()->generate64(), 36);
     staged->notes = UpdateNotes;
@@ -871,7 +579,7 @@ void TupdateForm::CopyTree(const QString &source, const QString &target) {
     }
     for (const QString &folder : downloadFolders)
         SyncToDisk(folder);
-    qv::os::replaceFile(JournalPath(), staged->toJson());
+    staged->write();
     m_staged = std::move(staged);
     for (const QString &folder : m_staged->folders)
         if (!QDir().mkdir(root + folder))
@@ -890,58 +598,14 @@ void TupdateForm::CopyTree(const QString &source, const QString &target) {
         SyncToDisk(folder);
 }
 
-// Renames each written file over its target, as the journal lists them. A file renamed already is passed
-// over; one whose temporary is gone or damaged is written again from its download first.
-void TupdateForm::ReplaceFiles(bool checkTemporaries) {
-    QSet<QString> folders;
-    for (const qv::update::UpdateManifestFile &file : m_staged->files) {
-        const QString target = programPath(file.name);
-        const QString temporary = temporaryOf(target, m_staged->token);
-        folders.insert(QFileInfo(target).absolutePath());
-        const bool haveTemporary = QFileInfo::exists(temporary);
-        if (!haveTemporary && checkTemporaries && matches(target, file))
-            continue;
-        if (!haveTemporary || (checkTemporaries && !matches(temporary, file))) {
-            const QString download = DownloadFolder() + QLatin1Char('/') + file.name;
-            if (!matches(download, file))
-                fail(QStringLiteral("%1 cannot be put in place: its download is gone").arg(file.name));
-            QFile::remove(temporary);
-            qv::os::copyToNewFile(download, temporary, permissionsFor(target));
-        }
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
-            fail(QStringLiteral("%1 cannot be put in place: %2")
-                     .arg(file.name, QString::fromLocal8Bit(std::strerror(errno))));
-        qCInfo(lcUpdate).noquote() << "put in place:" << file.name;
-    }
-    for (const QString &folder : folders)
-        qv::os::syncFolder(folder);
-}
-
-// A journal that cannot be acted on names nothing that may be removed or put in place: it is kept beside
-// the installation for whoever looks into it, and reported once, so that it stops no later run.
-void TupdateForm::SetJournalAside(const QString &why) {
-    const QString aside = TKelv::ProgramFolder() + QStringLiteral("update.journal.refused-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    if (::rename(QFile::encodeName(JournalPath()).constData(), QFile::encodeName(aside).constData()) != 0)
-        fail(
-            QStringLiteral("The journal of the unfinished update is refused (%1) and cannot be set aside: %2")
-                .arg(why, QString::fromLocal8Bit(std::strerror(errno))));
-    qv::os::syncFolder(TKelv::ProgramFolder());
-    RecordFailure(QStringLiteral("The journal of the unfinished update is refused (%1); it is kept as %2")
-                      .arg(why, QFileInfo(aside).fileName()));
-}
-
 void TupdateForm::DiscardStaged() {
-    for (const qv::update::UpdateManifestFile &file : m_staged->files)
-        QFile::remove(temporaryOf(programPath(file.name), m_staged->token));
-    for (auto it = m_staged->folders.crbegin(); it != m_staged->folders.crend(); ++it)
-        QDir().rmdir(programPath(*it));
+    m_staged->discard();
     m_staged.reset();
     DeleteFolder(DownloadFolder());
 }
 
 bool TupdateForm::DeleteFolder(const QString &path) {
-    return QDir(path).removeRecursively();
+    return qv::update::deleteFolder(path);
 }
 
 void TupdateForm::WriteUpdateLog() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Http.h"
+#include "update/UpdateJournal.h"
 
 #include <QWidget>
 
@@ -83,17 +84,14 @@ public:
     void Button1Click();
     void FormClose();
 
-    // What an earlier run left: nothing; an update cut off before its commit, now removed; or one cut off
-    // after it, now finished. Raises when the finishing fails; the
-    // downloads stay for the next attempt.
-    enum class Leftover { None, Discarded, Finished };
+    // What an earlier run left, finished or removed (qv::update::finishLeftover); nothing while a run of
+    // another process holds the program folder.
+    using Leftover = qv::update::Leftover;
     Leftover FinishLeftover();
 
-    // The download folder ("update" in the program folder) and the text of panel 0 of the status bar.
+    // The download folder and the journal (qv::update::downloadFolder, journalPath), and the text of panel 0
+    // of the status bar.
     static QString DownloadFolder();
-    // The journal of the files written beside their targets: listed before the first is written, kept until
-    // the last is renamed, so whatever a kill leaves can be removed (before the commit) or finished (after
-    // it).
     static QString JournalPath();
     QString StatusText() const;
     static QString ProgressText(qint64 position, qint64 rangeEnd);
@@ -118,9 +116,7 @@ protected:
 private:
     void VerifyDownloads();
     void ReadManifest();
-    void ReplaceFiles(bool checkTemporaries);
     void DiscardStaged();
-    void SetJournalAside(const QString &why);
     void CompleteRun();
     void RecordFailure(const QString &what);
 
@@ -137,8 +133,7 @@ private:
     std::unique_ptr<qv::update::UpdateManifest> m_manifest;
     QString m_requestKey;
     QString m_finishedNotes; // the notes of an update that FinishLeftover finished
-    struct Staged;
-    std::unique_ptr<Staged> m_staged; // the files written beside their targets, as the journal lists them
+    std::unique_ptr<qv::update::UpdateJournal> m_staged; // the files written beside their targets
 };
 
 extern TupdateForm *updateForm;

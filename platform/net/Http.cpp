@@ -23,6 +23,19 @@ void globalInit() {
     });
 }
 
+std::mutex watchMutex;
+TransferWatch transferWatch;
+
+void reportLimits(const QString &url, const Limits &limits) {
+    TransferWatch watch;
+    {
+        const std::lock_guard lock(watchMutex);
+        watch = transferWatch;
+    }
+    if (watch)
+        watch(url, limits);
+}
+
 using Easy = std::unique_ptr<CURL, void (*)(CURL *)>;
 using Slist = std::unique_ptr<curl_slist, void (*)(curl_slist *)>;
 
@@ -49,6 +62,7 @@ Easy makeEasy(const QString &url, const Limits &limits, char *errorBuffer) {
     check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs)),
           "connect time-out");
     check(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutMs)), "time-out");
+    reportLimits(url, limits);
     return easy;
 }
 
@@ -179,6 +193,12 @@ int reportProgress(void *user, curl_off_t expected, curl_off_t received, curl_of
 }
 
 } // namespace
+
+TransferWatch watchTransfers(TransferWatch watch) {
+    const std::lock_guard lock(watchMutex);
+    std::swap(transferWatch, watch);
+    return watch;
+}
 
 Response post(const QString &url, const Headers &headers, const QByteArray &body, const Limits &limits) {
     char errorBuffer[CURL_ERROR_SIZE] = {};

@@ -28,6 +28,12 @@ struct Limits {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// Called by every post() and download() with its address and the limits it is held to, as it starts; tests
+// observe through it what their callers ask of the transfer. Sets the one watcher (an empty one: none) and
+// returns the one it replaces.
+using TransferWatch = std::function<void(const QString &url, const Limits &limits)>;
+TransferWatch watchTransfers(TransferWatch watch);
+
 // Cookies that answers set, sent back with the later requests that carry the same jar (and with no others).
 class CookieJar {
 public:

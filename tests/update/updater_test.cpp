@@ -45,6 +45,9 @@ namespace uitest = qv::ui::testing;
 
 namespace {
 
+// The download limits the updater ships with, taken before the fixture shortens them for its tests.
+qv::net::Limits shippedDownloadLimits;
+
 // Each row of a table names its case.
 const auto caseName = [](const auto &info) { return std::string(info.param.name); };
 
@@ -91,8 +94,8 @@ QString xmlEscape(const QString &text) {
     return QString(text).toHtmlEscaped();
 }
 
-// How the test service answers a file.
-enum class Serve { Normal, DropMidFile, Slow };
+// How the test service answers a file. Stall: its first ten bytes, then nothing until the server stops.
+enum class Serve { Normal, DropMidFile, Slow, Stall };
 
 // The update service and its file host on 127.0.0.1, answering from what the test put in it.
 class UpdateServer {
@@ -145,6 +148,15 @@ public:
                                                  return false;
                                              sink.write(body.data(), body.size() / 2);
                                              return true;
+                                         });
+            } else if (how == Serve::Stall) {
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [this, body](size_t offset, size_t, httplib::DataSink &sink) {
+                                             if (offset == 0)
+                                                 sink.write(body.data(), qMin<size_t>(10, body.size()));
+                                             while (!m_stopping)
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                             return false;
                                          });
             } else {
                 res.set_chunked_content_provider(
@@ -557,6 +569,23 @@ TEST_F(UpdaterTest, EditedVersionIsSentAndSigned) {
     EXPECT_TRUE(bodies.at(1).contains(TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.5"))));
 }
 
+// The request sends the bank's version rounded to four places, and the service answers for the version sent.
+TEST_F(UpdaterTest, ABankVersionOfMorePlacesIsUpdatedFromTheVersionSent) {
+    rewriteBank(QStringLiteral("text"), QStringLiteral("2.12345"));
+    Update u;
+    u.fromVersion = QStringLiteral("2.1235");
+    u.files = {{QStringLiteral("x.swf"), "x"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("x.swf")), "x");
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    const QStringList bodies = m_server.soapBodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies.at(1).contains(QStringLiteral(">2.1235<"))) << bodies.at(1).toStdString();
+    EXPECT_TRUE(bodies.at(1).contains(TKelv::Md5Chain(SigningText, Km, QStringLiteral("2.12345"))));
+}
+
 TEST_F(UpdaterTest, UnreachableServiceStartsNoRun) {
     m_server.setSoapStatus(500);
     runUpdate();
@@ -581,6 +610,46 @@ TEST_F(UpdaterTest, ClosingTheWindowDuringADownloadFailsTheRun) {
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(m_form->isVisible());
     expectFailedRun(before);
+}
+
+// The limits a run holds its transfers to, as the transfers report them: the shipped ones, not the short ones
+// this fixture gives the other tests. The run stalls on its last file and is ended by closing the window, so
+// the test does not wait out the stall window.
+TEST_F(UpdaterTest, ARunHoldsEveryTransferToTheShippedLimits) {
+    TupdateForm::DownloadLimits = shippedDownloadLimits;
+    Update u;
+    u.files = {{QStringLiteral("data/big.bin"), QByteArray(5000, 'x')}};
+    publish(u);
+    m_server.setFile(QStringLiteral("data/big.bin"), QByteArray(5000, 'x'), Serve::Stall);
+    const auto before = snapshot();
+    QStringList seen;
+    const auto describe = [](const qv::net::Limits &l, bool soap) {
+        return QStringLiteral("connect %1 ms, in all %2 ms, at least %3 bytes in %4 s")
+                   .arg(l.connectTimeoutMs)
+                   .arg(l.totalTimeoutMs)
+                   .arg(qint64(l.lowSpeedBytes) * l.lowSpeedSeconds)
+                   .arg(l.lowSpeedSeconds) +
+               (soap ? QStringLiteral(", reply up to %1 bytes").arg(l.maxReplyBytes) : QString());
+    };
+    const auto previous = qv::net::watchTransfers([&](const QString &url, const qv::net::Limits &limits) {
+        const bool soap = url.endsWith(QStringLiteral("/Service.asmx"));
+        seen.append(url.mid(m_server.base().size()) + QStringLiteral(": ") + describe(limits, soap));
+        if (url.endsWith(QStringLiteral("big.bin")))
+            QTimer::singleShot(0, m_form, [this] { m_form->close(); });
+    });
+    m_form->show();
+    runUpdate();
+    qv::net::watchTransfers(previous);
+    expectFailedRun(before);
+    const QString soap =
+        QStringLiteral("/Service.asmx: connect 10000 ms, in all 30000 ms, at least 0 bytes in 0 s, "
+                       "reply up to 4194304 bytes");
+    const QString download = QStringLiteral(": connect 10000 ms, in all 0 ms, at least 30 bytes in 30 s");
+    const QStringList expected{
+        soap, soap, QStringLiteral("/files/") + qv::update::UpdateManifest::jsonName() + download,
+        QStringLiteral("/files/") + qv::update::UpdateManifest::signatureName() + download,
+        QStringLiteral("/files/data%2Fbig.bin") + download};
+    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 }
 
 struct FailureCase {
@@ -634,11 +703,21 @@ const FailureCase failureCases[] = {
     {"ManifestForTheBankWhenAnotherVersionWasAsked", [](Update &u) { u.version = QStringLiteral("2.60"); },
      [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("2.5")); },
      "The manifest is for another version: it updates from 2.1, the request was made from 2.5"},
+    // A manifest from 1.00001 is not for a request sent from 1.0, though the two round alike.
+    {"ManifestFromAVersionTheRequestRoundedAway",
+     [](Update &u) { u.fromVersion = QStringLiteral("1.00001"); },
+     [](UpdaterTest &t) { t.m_form->Edit1->setText(QStringLiteral("1.0")); },
+     "The manifest is for another version: it updates from 1.00001, the request was made from 1.0"},
     // A signed manifest that goes nowhere, or back below the bank, is a replay: its statements ran already.
     {"NewVersionNotAboveTheFromVersion",
      [](Update &u) { u.version = QStringLiteral("2.1"); },
      {},
      "The manifest's new version 2.1 is not above its from-version 2.1"},
+    // A bank that keeps its version as a number holds 15 significant digits: it would read this one as 2.1.
+    {"NewVersionAboveTheFromVersionOnlyPastWhatTheBankHolds",
+     [](Update &u) { u.version = QStringLiteral("2.1000000000000005"); },
+     {},
+     "The manifest's new version 2.1000000000000005 is not above its from-version 2.1"},
     {"NewVersionNotAboveTheInstalledVersion",
      [](Update &u) {
          u.fromVersion = QStringLiteral("1.5");
@@ -1053,7 +1132,8 @@ TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
 INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest, ::testing::ValuesIn(tamperedJournals), caseName);
 
 // A bank whose version column is a number reads the committed version back in its own spelling ("2" for
-// "2.0"); the next start still finishes the update that was cut off after its commit.
+// "2.0") and at 15 significant digits; the next start still finishes the update that was cut off after its
+// commit.
 struct VersionColumn {
     const char *name;
     const char *columnType;
@@ -1094,7 +1174,8 @@ TEST_P(UpdaterVersionColumnTest, CommittedUpdateIsFinishedByTheNextStart) {
     EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
     EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("上次中断的更新已补完"))) << log().toStdString();
-    EXPECT_EQ(bankVersion().toDouble(), u.version.toDouble());
+    EXPECT_EQ(QString::number(bankVersion().toDouble(), 'g', 15),
+              QString::number(u.version.toDouble(), 'g', 15));
     EXPECT_EQ(rowsOfT(), QStringLiteral("2"));
 }
 
@@ -1117,6 +1198,11 @@ const VersionColumn versionColumns[] = {
     {"NumericTwoPointZeroRenameFails", "numeric", "2.0", false},
     {"NumericTwoPointTwentyRenameFails", "numeric", "2.20", false},
     {"NumericThreeRenameFails", "numeric", "3", false},
+    // Past the 15 significant digits such a column gives back: the bank reads "2" and "2.1".
+    {"RealJustAboveTwoKilled", "real", "2.0000000000000004", true},
+    {"RealJustAboveTwoPointOneRenameFails", "real", "2.1000000000000005", false},
+    {"NumericJustAboveTwoPointOneKilled", "numeric", "2.1000000000000005", true},
+    {"NumericJustAboveTwoRenameFails", "numeric", "2.0000000000000004", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdaterVersionColumnTest, ::testing::ValuesIn(versionColumns), caseName);
@@ -1266,6 +1352,7 @@ TEST(UpdateManifest, RoundTripsAndRefusesTampering) {
 int main(int argc, char **argv) {
     qv::ui::Application app(argc, argv);
     RegisterService1Soap();
+    shippedDownloadLimits = TupdateForm::DownloadLimits;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
