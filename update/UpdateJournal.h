@@ -19,6 +19,8 @@ QString downloadFolder();
 // The journal of the files written beside their targets: listed before the first is written, kept until the
 // last is renamed, so whatever a kill leaves can be removed (before the commit) or finished (after it).
 QString journalPath();
+// Where the updater of the previous version kept its journal.
+QString oldJournalPath();
 
 // A name from the network or the journal must stay inside the program folder and out of the download folder,
 // which holds the journal and is deleted after the run; "\" counts as a folder separator. Raises qv::Error.
@@ -33,7 +35,7 @@ int permissionsFor(const QString &path, const QString &fallback = {});
 // A version text as a number, at the 15 significant digits to which a bank that keeps its version as a
 // number gives it back; false for anything else.
 bool readVersion(const QString &text, double &value);
-// Deletes a folder tree; true when it is gone.
+// Deletes a folder tree, never what a link in it or in its place points to; true when it is gone.
 bool deleteFolder(const QString &path);
 
 // One run's journal: what it writes beside the program's files, and the bank version its commit sets.
@@ -60,9 +62,11 @@ struct UpdateJournal {
 
 // What an earlier run left: nothing; an update cut off before its commit, now removed; or one cut off after
 // it, now finished (its notes in finishedNotes). A journal that cannot be acted on is reported through
-// report. Raises when the finishing fails; the downloads stay for the next attempt. The caller holds the
-// program folder's lock.
+// report; one that cannot be read or moved aside stays for the next start unless runFollows, when it goes
+// with the download folder. Raises when the finishing fails or a file it needs cannot be read; the journal
+// and the downloads stay for the next attempt. The caller holds the program folder's lock.
 enum class Leftover { None, Discarded, Finished };
-Leftover finishLeftover(const std::function<void(const QString &)> &report, QString &finishedNotes);
+Leftover finishLeftover(const std::function<void(const QString &)> &report, QString &finishedNotes,
+                        bool runFollows);
 
 } // namespace qv::update

@@ -198,7 +198,14 @@ TupdateForm::Leftover TupdateForm::FinishLeftover() {
         if (!lock->locked())
             return Leftover::None;
     }
-    return qv::update::finishLeftover([this](const QString &what) { RecordFailure(what); }, m_finishedNotes);
+    // A journal that stays where it is is met again by the run of this start: it is told once.
+    const auto report = [this](const QString &what) {
+        if (m_journalReports.contains(what))
+            return;
+        m_journalReports.append(what);
+        RecordFailure(what);
+    };
+    return qv::update::finishLeftover(report, m_finishedNotes, m_holdsLock);
 }
 
 void TupdateForm::closeEvent(QCloseEvent *event) {

@@ -132,7 +132,8 @@ private:
     bool m_holdsLock = false; // this run holds the program folder's lock
     std::unique_ptr<qv::update::UpdateManifest> m_manifest;
     QString m_requestKey;
-    QString m_finishedNotes; // the notes of an update that FinishLeftover finished
+    QString m_finishedNotes;      // the notes of an update that FinishLeftover finished
+    QStringList m_journalReports; // what FinishLeftover has reported in this process
     std::unique_ptr<qv::update::UpdateJournal> m_staged; // the files written beside their targets
 };
 

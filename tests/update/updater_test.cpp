@@ -7,6 +7,7 @@
 #include "tests/support/TestBank.h"
 #include "tests/update/ServiceProcess.h"
 #include "update/Service.h"
+#include "update/UpdateJournal.h"
 #include "update/UpdateManifest.h"
 #include "update/update.h"
 
@@ -36,10 +37,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <linux/capability.h>
 #include <mutex>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <thread>
+#include <unistd.h>
 
 namespace uitest = qv::ui::testing;
 
@@ -1065,31 +1071,62 @@ TEST_F(UpdaterTest, DownloadsAndTheFoldersOfTemporariesReachTheDiskFirst) {
     EXPECT_TRUE(synced(QStringLiteral("data"), holding("new$")));
 }
 
-// A journal edited on the disk is set aside and reported once; what it names is not touched, and the next
-// run updates.
+// A journal edited on the disk is set aside and reported once, at this version's place or at the one the
+// previous version used; what it names is not touched, and the next run updates.
 struct TamperedJournal {
     const char *name;
-    // The journal's text; %1 is the name of a folder beside the installation, %2 a SHA-256.
+    // The journal's text; {outside} is the name of a folder beside the installation, {sha} a SHA-256.
     const char *json;
+    const char *reason;      // why it is refused, {outside} as in json
+    bool linkShared = false; // data/shared is a link to the folder beside the installation
 };
 
 const TamperedJournal tamperedJournals[] = {
-    {"NameWithParent", R"({"version":"2.20","token":"tok1","notes":"","folders":[],)"
-                       R"("files":[{"name":"../%1/victim","size":1,"sha256":"%2"}]})"},
-    {"TokenWithSlash", R"({"version":"2.20","token":"x/../../../%1/victim","notes":"","folders":[],)"
-                       R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"}]})"},
-    {"NotJson", R"({"version":"2.20","token":"tok1","files":[{"name":"../%1/victim","sha256":"%2")"},
-    {"VersionNotANumber", R"({"version":"abc","token":"tok1","notes":"","folders":[],)"
-                          R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"}]})"},
+    {"NameWithParent",
+     R"({"version":"2.20","token":"tok1","notes":"","folders":[],)"
+     R"("files":[{"name":"../{outside}/victim","size":1,"sha256":"{sha}"}]})",
+     "The update names a file that is refused: ../{outside}/victim"},
+    {"TokenWithSlash",
+     R"({"version":"2.20","token":"x/../../../{outside}/victim","notes":"","folders":[],)"
+     R"("files":[{"name":"data/main.swf","size":1,"sha256":"{sha}"}]})",
+     "its token is not one the updater writes"},
+    {"NotJson", R"({"version":"2.20","token":"tok1","files":[{"name":"../{outside}/victim","sha256":"{sha}")",
+     "it is no JSON object"},
+    {"VersionNotANumber",
+     R"({"version":"abc","token":"tok1","notes":"","folders":[],)"
+     R"("files":[{"name":"data/main.swf","size":1,"sha256":"{sha}"}]})",
+     "its version abc is no number"},
     // The bank's own version, as if committed, naming files that no run left.
-    {"CommittedWithoutItsFiles", R"({"version":"2.1","token":"tok1","notes":"","folders":[],)"
-                                 R"("files":[{"name":"data/main.swf","size":1,"sha256":"%2"},)"
-                                 R"({"name":"data/%1.swf","size":1,"sha256":"%2"}]})"},
+    {"CommittedWithoutItsFiles",
+     R"({"version":"2.1","token":"tok1","notes":"","folders":[],)"
+     R"("files":[{"name":"data/main.swf","size":1,"sha256":"{sha}"},)"
+     R"({"name":"data/{outside}.swf","size":1,"sha256":"{sha}"}]})",
+     "data/main.swf is neither in place nor beside it nor among the downloads"},
+    // Not committed: undoing it would remove data/shared/victim.update-tok1, outside the installation.
+    {"NameThroughALink",
+     R"({"version":"2.20","token":"tok1","notes":"","folders":[],)"
+     R"("files":[{"name":"data/shared/victim","size":1,"sha256":"{sha}"}]})",
+     "data/shared/victim passes through a link", true},
 };
 
-class UpdaterJournalTest : public UpdaterTest, public ::testing::WithParamInterface<TamperedJournal> {};
+// Where a start looks for the journal: this version's place, or the previous version's.
+enum class JournalPlace { Current, Old };
+
+QString journalAt(JournalPlace place) {
+    return place == JournalPlace::Current ? TupdateForm::JournalPath() : qv::update::oldJournalPath();
+}
+
+template <typename Row>
+std::string rowAtPlace(const ::testing::TestParamInfo<std::tuple<Row, JournalPlace>> &info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == JournalPlace::Old ? "AtTheOldPlace" : "");
+}
+
+class UpdaterJournalTest : public UpdaterTest,
+                           public ::testing::WithParamInterface<std::tuple<TamperedJournal, JournalPlace>> {};
 
 TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
+    const TamperedJournal &row = std::get<0>(GetParam());
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     const QString outsideName = QFileInfo(outside.path()).fileName();
@@ -1100,9 +1137,16 @@ TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
     }
     // The one folder inside the installation that a token with "/" needs to step out of it.
     QDir().mkpath(m_folder + QStringLiteral("data/main.swf.update-x"));
-    const QByteArray journal =
-        QString::fromLatin1(GetParam().json).arg(outsideName, QString(64, QLatin1Char('a'))).toUtf8();
-    writeFile(QDir(m_folder).relativeFilePath(TupdateForm::JournalPath()), journal);
+    if (row.linkShared) {
+        ASSERT_TRUE(QFile::link(outside.path(), m_folder + QStringLiteral("data/shared")));
+    }
+    const auto fill = [&](const char *text) {
+        return QString::fromLatin1(text)
+            .replace(QStringLiteral("{outside}"), outsideName)
+            .replace(QStringLiteral("{sha}"), QString(64, QLatin1Char('a')));
+    };
+    const QByteArray journal = fill(row.json).toUtf8();
+    writeFile(QDir(m_folder).relativeFilePath(journalAt(std::get<1>(GetParam()))), journal);
 
     TupdateForm next;
     next.FormCreate();
@@ -1116,6 +1160,9 @@ TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(aside.first()), journal);
     EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "old main");
+    const QString refused = QStringLiteral("The journal of the unfinished update is refused");
+    EXPECT_TRUE(log().contains(refused + QStringLiteral(" (") + fill(row.reason) + QStringLiteral(");")))
+        << log().toStdString();
 
     Update u;
     u.files = {{QStringLiteral("data/main.swf"), "new main"}};
@@ -1124,12 +1171,14 @@ TEST_P(UpdaterJournalTest, IsSetAsideOnceAndStopsNoRun) {
     EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
     EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
     EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
-    const QString refused = QStringLiteral("The journal of the unfinished update is refused");
     EXPECT_EQ(log().count(refused), 1) << log().toStdString();
     EXPECT_EQ(categoryWarnings.filter(refused).size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest, ::testing::ValuesIn(tamperedJournals), caseName);
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterJournalTest,
+                         ::testing::Combine(::testing::ValuesIn(tamperedJournals),
+                                            ::testing::Values(JournalPlace::Current, JournalPlace::Old)),
+                         rowAtPlace<TamperedJournal>);
 
 // A bank whose version column is a number reads the committed version back in its own spelling ("2" for
 // "2.0") and at 15 significant digits; the next start still finishes the update that was cut off after its
@@ -1252,6 +1301,340 @@ const FileSystemCase fileSystemCases[] = {{"ReadOnlyFolder", true, "Read-only fi
                                           {"FullDisk", false, "No space left on device"}};
 
 INSTANTIATE_TEST_SUITE_P(Table, UpdaterFileSystemTest, ::testing::ValuesIn(fileSystemCases), caseName);
+
+// Without the capabilities that let root read any file, for the calling thread (the one the updater runs in):
+// a file's mode then holds for this test whoever runs it.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+        ::syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &m_header, lowered);
+    }
+    ~WithoutReadOverride() { ::syscall(SYS_capset, &m_header, m_saved); }
+    WithoutReadOverride(const WithoutReadOverride &) = delete;
+    WithoutReadOverride &operator=(const WithoutReadOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+};
+
+bool unreadable(const QString &path) {
+    QFile f(path);
+    return !f.open(QIODevice::ReadOnly);
+}
+
+// What stands at the journal's place is no journal: refused without being opened for long or followed,
+// set aside, and the start and the next run go on.
+struct NoJournal {
+    const char *name;
+    // Makes it at place; outside is a folder beside the installation.
+    void (*make)(const QString &place, const QString &outside);
+    const char *reason;
+};
+
+const NoJournal noJournals[] = {
+    {"NamedPipe",
+     [](const QString &place, const QString &) { ::mkfifo(QFile::encodeName(place).constData(), 0600); },
+     "it is no regular file"},
+    {"Folder",
+     [](const QString &place, const QString &) {
+         QDir().mkpath(place);
+         QFile f(place + QStringLiteral("/inner"));
+         f.open(QIODevice::WriteOnly);
+     },
+     "it is no regular file"},
+    {"Device",
+     [](const QString &place, const QString &) {
+         ::mknod(QFile::encodeName(place).constData(), S_IFCHR | 0600, makedev(1, 3));
+     },
+     "it is no regular file"},
+    {"LinkToAFile",
+     [](const QString &place, const QString &outside) {
+         QFile f(outside + QStringLiteral("/journal"));
+         f.open(QIODevice::WriteOnly);
+         f.write(R"({"version":"2.1","token":"tok1","notes":"","folders":[],"files":[]})");
+         f.close();
+         QFile::link(outside + QStringLiteral("/journal"), place);
+     },
+     "it is a link"},
+    {"TooLarge",
+     [](const QString &place, const QString &) {
+         QFile f(place);
+         f.open(QIODevice::WriteOnly);
+         f.resize(16 * 1024 * 1024 + 1);
+     },
+     "it is larger than 16777216 bytes"},
+};
+
+class UpdaterNoJournalTest : public UpdaterTest,
+                             public ::testing::WithParamInterface<std::tuple<NoJournal, JournalPlace>> {};
+
+TEST_P(UpdaterNoJournalTest, IsSetAsideAndTheStartGoesOn) {
+    const NoJournal &row = std::get<0>(GetParam());
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString place = journalAt(std::get<1>(GetParam()));
+    QDir().mkpath(QFileInfo(place).path());
+    row.make(place, outside.path());
+    struct stat info {};
+    if (::lstat(QFile::encodeName(place).constData(), &info) != 0)
+        GTEST_SKIP() << "cannot be made here: " << std::strerror(errno);
+
+    TupdateForm next;
+    next.FormCreate();
+    const QString refused = QStringLiteral("The journal of the unfinished update is refused (%1);")
+                                .arg(QString::fromLatin1(row.reason));
+    EXPECT_EQ(log().count(refused), 1) << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    const QStringList aside = QDir(m_folder).entryList({QStringLiteral("update.journal.refused-*")},
+                                                       QDir::AllEntries | QDir::System | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1);
+    struct stat moved {};
+    ASSERT_EQ(::lstat(QFile::encodeName(m_folder + aside.first()).constData(), &moved), 0);
+    EXPECT_EQ(moved.st_mode & S_IFMT, info.st_mode & S_IFMT);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+              QString::fromLatin1(row.name) == QStringLiteral("LinkToAFile") ? 1 : 0);
+
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(log().count(refused), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterNoJournalTest,
+                         ::testing::Combine(::testing::ValuesIn(noJournals),
+                                            ::testing::Values(JournalPlace::Current, JournalPlace::Old)),
+                         rowAtPlace<NoJournal>);
+
+// A journal that cannot be read, or a refused one that cannot be moved out of the download folder, stays;
+// each start reports it once and goes on, and the run of "立即更新" removes it with the downloads and
+// updates.
+struct StayingJournal {
+    const char *name;
+    enum { Unreadable, OtherFileSystem, ReadOnlyFolder } how;
+    const char *report;
+};
+
+const StayingJournal stayingJournals[] = {
+    {"Unreadable", StayingJournal::Unreadable,
+     "The journal of the unfinished update cannot be read: Permission denied"},
+    {"OnAnotherFileSystem", StayingJournal::OtherFileSystem,
+     "The journal of the unfinished update is refused (it is no JSON object) and cannot be set aside: "
+     "Invalid cross-device link"},
+    {"InAReadOnlyFolder", StayingJournal::ReadOnlyFolder,
+     "The journal of the unfinished update is refused (it is no JSON object) and cannot be set aside: "
+     "Permission denied"},
+};
+
+class UpdaterStayingJournalTest
+    : public UpdaterTest,
+      public ::testing::WithParamInterface<std::tuple<StayingJournal, JournalPlace>> {};
+
+TEST_P(UpdaterStayingJournalTest, IsReportedOncePerStartAndStopsNoRun) {
+    const StayingJournal &row = std::get<0>(GetParam());
+    const QString place = journalAt(std::get<1>(GetParam()));
+    const QByteArray folder = QFile::encodeName(TupdateForm::DownloadFolder());
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() {
+            if (!path.isEmpty())
+                ::umount2(path.constData(), MNT_DETACH);
+        }
+    } unmount;
+    if (row.how == StayingJournal::OtherFileSystem) {
+        if (!privateMounts())
+            GTEST_SKIP() << "no private mount namespace: " << std::strerror(errno);
+        QDir().mkpath(TupdateForm::DownloadFolder());
+        ASSERT_EQ(::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+        unmount.path = folder;
+    }
+    writeFile(QDir(m_folder).relativeFilePath(place), row.how == StayingJournal::Unreadable
+                                                          ? R"({"version":"2.20","token":"tok1","notes":"",)"
+                                                            R"("folders":[],"files":[]})"
+                                                          : "{");
+    writeFile(QStringLiteral("update/data/kept.swf"), "kept");
+    if (row.how == StayingJournal::Unreadable) {
+        ASSERT_TRUE(QFile::setPermissions(place, {}));
+    }
+    const QString journalFolder = QFileInfo(place).path();
+    struct Writable {
+        QString folder;
+        ~Writable() {
+            if (!folder.isEmpty())
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        }
+    } writable;
+    if (row.how == StayingJournal::ReadOnlyFolder) {
+        ASSERT_TRUE(QFile::setPermissions(journalFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        writable.folder = journalFolder;
+    }
+    WithoutReadOverride withoutOverride;
+    if (row.how == StayingJournal::Unreadable && !unreadable(place))
+        GTEST_SKIP() << "this process reads any file";
+    if (row.how == StayingJournal::ReadOnlyFolder &&
+        QFile(journalFolder + QStringLiteral("/probe")).open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "this process writes into any folder";
+
+    const QString report = QString::fromLatin1(row.report);
+    for (int start = 1; start <= 2; ++start) {
+        TupdateForm next;
+        next.FormCreate();
+        EXPECT_EQ(log().count(report), start) << log().toStdString();
+        EXPECT_EQ(categoryWarnings.filter(report).size(), start);
+        EXPECT_TRUE(QFileInfo::exists(place) || unreadable(place));
+        EXPECT_EQ(readFile(QStringLiteral("update/data/kept.swf")), "kept");
+    }
+    EXPECT_TRUE(QDir(m_folder).entryList({QStringLiteral("update.journal.refused-*")}).isEmpty());
+
+    // The run of a start that has told it already tells it no more.
+    TupdateForm next;
+    next.FormCreate();
+    next.HTTPRIO1->URL = m_form->HTTPRIO1->URL;
+    next.HTTPRIO1->Namespace = m_form->HTTPRIO1->Namespace;
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}};
+    publish(u);
+    uitest::answerNextBox(qv::ui::Ok);
+    next.Button1->click();
+    uitest::waitForAnswers(2000);
+    EXPECT_EQ(log().count(report), 3) << log().toStdString();
+    if (row.how == StayingJournal::ReadOnlyFolder) {
+        // The run goes on, and fails where the download folder cannot be emptied or written.
+        EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新失败，请保持网络通畅，重新更新"));
+        EXPECT_EQ(bankVersion(), QStringLiteral("2.10"));
+        return;
+    }
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+    EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+    EXPECT_TRUE(
+        QDir(TupdateForm::DownloadFolder()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterStayingJournalTest,
+                         ::testing::Combine(::testing::ValuesIn(stayingJournals),
+                                            ::testing::Values(JournalPlace::Current, JournalPlace::Old)),
+                         rowAtPlace<StayingJournal>);
+
+// A committed run whose remaining file can be read neither beside its target nor among the downloads may
+// still be finished: the journal stays, the start says why, and a later start finishes it.
+TEST_F(UpdaterTest, CommittedJournalWhoseFileCannotBeReadIsKeptForTheNextStart) {
+    Update u;
+    u.files = {{QStringLiteral("data/a.swf"), "a"},
+               {QStringLiteral("data/main.swf"), "new main"},
+               {QStringLiteral("data/z/z.swf"), "z"}};
+    publish(u);
+    runProbeUntil(QStringLiteral("put in place: data/main.swf"));
+    const QStringList temporaries =
+        QDir(m_folder + QStringLiteral("data/z")).entryList({QStringLiteral("z.swf.update-*")});
+    ASSERT_EQ(temporaries.size(), 1);
+    const QStringList locked{m_folder + QStringLiteral("data/z/") + temporaries.first(),
+                             TupdateForm::DownloadFolder() + QStringLiteral("/data/z/z.swf")};
+    for (const QString &path : locked)
+        ASSERT_TRUE(QFile::setPermissions(path, {}));
+    {
+        WithoutReadOverride withoutOverride;
+        if (!unreadable(locked.first()))
+            GTEST_SKIP() << "this process reads any file";
+        TupdateForm next;
+        next.FormCreate();
+    }
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("The unfinished update to 2.20 cannot be finished yet: data/z/") +
+                       temporaries.first() + QStringLiteral(" cannot be read")))
+        << log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(TupdateForm::JournalPath()));
+    EXPECT_TRUE(QDir(m_folder).entryList({QStringLiteral("update.journal.refused-*")}).isEmpty());
+    EXPECT_FALSE(log().contains(QStringLiteral("上次中断的更新已补完")));
+
+    for (const QString &path : locked)
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    TupdateForm later;
+    later.FormCreate();
+    EXPECT_EQ(readFile(QStringLiteral("data/z/z.swf")), "z");
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    EXPECT_TRUE(log().contains(QStringLiteral("上次中断的更新已补完")));
+}
+
+// The previous version's updater kept its journal at update/update.journal; a run of it cut off before or
+// after its commit is undone or finished by this version's start.
+struct OldRun {
+    const char *name;
+    const char *step; // where the run was cut off
+    bool committed;
+};
+
+const OldRun oldRuns[] = {{"CutOffAfterTheCommit", "put in place: data/main.swf", true},
+                          {"CutOffBeforeTheCommit", "written beside their targets", false}};
+
+class UpdaterOldJournalTest : public UpdaterTest, public ::testing::WithParamInterface<OldRun> {};
+
+TEST_P(UpdaterOldJournalTest, IsFinishedOrUndoneByTheNextStart) {
+    Update u;
+    u.files = {{QStringLiteral("data/a.swf"), "a"},
+               {QStringLiteral("data/main.swf"), "new main"},
+               {QStringLiteral("data/z/z.swf"), "z"}};
+    publish(u);
+    const auto before = snapshot();
+    runProbeUntil(QString::fromLatin1(GetParam().step));
+    ASSERT_EQ(::rename(QFile::encodeName(TupdateForm::JournalPath()).constData(),
+                       QFile::encodeName(qv::update::oldJournalPath()).constData()),
+              0);
+    ASSERT_TRUE(QDir().rmdir(QFileInfo(TupdateForm::JournalPath()).path()));
+
+    TupdateForm next;
+    next.FormCreate();
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    EXPECT_TRUE(snapshot().keys().filter(QStringLiteral(".update-")).isEmpty());
+    if (GetParam().committed) {
+        EXPECT_EQ(readFile(QStringLiteral("data/a.swf")), "a");
+        EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+        EXPECT_EQ(readFile(QStringLiteral("data/z/z.swf")), "z");
+        EXPECT_EQ(bankVersion(), QStringLiteral("2.20"));
+        EXPECT_TRUE(log().contains(QStringLiteral("上次中断的更新已补完")));
+    } else {
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(bankVersion(), QStringLiteral("2.10"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterOldJournalTest, ::testing::ValuesIn(oldRuns), caseName);
+
+// A download folder that is a link is removed as a link: the folder it points to keeps its content.
+TEST_F(UpdaterTest, DownloadFolderThatIsALinkIsRemovedAsALink) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    QDir().mkpath(outside.path() + QStringLiteral("/update"));
+    for (const char *name : {"/kept.swf", "/update/journal"}) {
+        QFile f(outside.path() + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside");
+    }
+    ASSERT_TRUE(QFile::link(outside.path(), TupdateForm::DownloadFolder()));
+
+    TupdateForm next;
+    next.FormCreate();
+    EXPECT_FALSE(QFileInfo(TupdateForm::DownloadFolder()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(TupdateForm::DownloadFolder()));
+    for (const char *name : {"/kept.swf", "/update/journal"}) {
+        QFile f(outside.path() + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == "outside") << name;
+    }
+
+    Update u;
+    u.files = {{QStringLiteral("data/main.swf"), "new main"}};
+    publish(u);
+    runUpdate();
+    EXPECT_EQ(uitest::lastBox().text, QStringLiteral("软件更新完成"));
+    EXPECT_EQ(readFile(QStringLiteral("data/main.swf")), "new main");
+}
 
 struct ServiceCase {
     const char *name;
