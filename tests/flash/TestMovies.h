@@ -22,6 +22,10 @@ QByteArray movieThatMovesNowAndThen();
 // questionMovie(options), packed, with a tag of padding zero bytes after its first tags: a file of a few
 // hundred KB at most that unpacks to its movie plus padding bytes. The movie is never held unpacked.
 QByteArray paddedMovie(const MovieOptions &options, quint32 padding);
+// A plain movie packed as it stands, its header's declared length kept.
+QByteArray packedMovie(const QByteArray &plain);
+// The movie with its header declaring extra bytes more than it holds, as some authoring tools write it.
+QByteArray overstatedMovie(QByteArray movie, quint32 extra);
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 

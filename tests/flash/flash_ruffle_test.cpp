@@ -361,6 +361,25 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
     EXPECT_EQ(failed.count(), 0);
 }
 
+// Some authoring tools write a header that declares more bytes than the movie has; the engine warns and plays
+// such a movie as it is.
+TEST_F(RuffleControl, AWholeMovieWhoseHeaderOverstatesItsLengthPlays) {
+    const QByteArray plain =
+        flashtest::overstatedMovie(flashtest::questionMovie({400, 300, true, false}), 16);
+    flashtest::writeFile(file("data/overplain.swf"), plain);
+    flashtest::writeFile(file("data/overpacked.swf"), flashtest::packedMovie(plain));
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (const char *name : {"data/overplain.swf", "data/overpacked.swf"}) {
+        SCOPED_TRACE(name);
+        m_commands->clear();
+        m_flash->setMovie(file(QString::fromLatin1(name)));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        clickMovie();
+        EXPECT_EQ(waitFor(QStringLiteral("completed")), QStringLiteral("done"));
+    }
+    EXPECT_EQ(failed.count(), 0);
+}
+
 // A shell holds what it has loaded: it gives way to a new player before its movies come to more than
 // the page's budget, however few they are. A movie counts as the larger of its file and its unpacked length.
 TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
