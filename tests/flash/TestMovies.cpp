@@ -44,6 +44,8 @@ QByteArray questionMovie(const MovieOptions &options) {
     }
     frame.set(QStringLiteral("onLineVersion"), Actions::lit(QStringLiteral("2.5")));
     frame.fscommand(QStringLiteral("ready"), QString::number(options.width));
+    for (int i = 0; i < options.loads.size(); ++i)
+        frame.getUrl(options.loads.at(i), QStringLiteral("_level%1").arg(i + 2));
     frame.op(Op::Stop);
     movie.doAction(frame.assemble());
     movie.showFrame();

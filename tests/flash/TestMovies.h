@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace flashtest {
 
@@ -10,11 +11,13 @@ struct MovieOptions {
     int height = 300;
     bool offersOperationType = true;
     bool compressed = true;
+    // Addresses the movie loads itself, after it is ready: the first into level 2, the next into level 3.
+    QStringList loads = {};
 };
 
 // An ActionScript 2 movie: on its first frame it registers OperationType (sends the fscommand "op" with the
 // argument and returns "got " + argument), sets the variable onLineVersion to "2.5" and sends "ready" with
-// its width as args; a button over the whole stage sends "completed" when clicked.
+// its width as args, then loads options.loads; a button over the whole stage sends "completed" when clicked.
 QByteArray questionMovie(const MovieOptions &options = {});
 // A 400 x 300 movie stopped on its only frame, without sound: a script moves its square to the other side
 // every 5 s and leaves it still in between; the timeline stays where it is.
