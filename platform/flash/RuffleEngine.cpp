@@ -73,10 +73,11 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
     m_bridge->onOverBound = [this](int load) {
         // Its file has grown past the bound since the movie was set, or the files it loads itself take it
         // there.
+        if (load != m_load)
+            return;
         const qint64 size = QFileInfo(m_loadFile).size();
-        if (load == m_load)
-            refuse(size > kMaxMovieBytes ? fileTooLargeReason(size, kMaxMovieBytes)
-                                         : loadsTooLargeReason(kMaxMovieBytes));
+        refuse(size > kMaxMovieBytes ? fileTooLargeReason(size, kMaxMovieBytes)
+                                     : loadsTooLargeReason(kMaxMovieBytes));
     };
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("host"), m_bridge);

@@ -35,9 +35,8 @@ public:
     Body &operator=(const Body &) = delete;
 
     qint64 position() const { return m_position; }
-    // The movie's bytes have run out at their proper end: a packed stream that said it ended, or the end of
-    // a plain file.
-    bool ended() const { return m_compressed ? m_streamEnded : m_device.atEnd(); }
+    // A packed movie's stream has said it ended.
+    bool streamEnded() const { return m_streamEnded; }
 
     // False when the movie ends (or cannot be unpacked) before size bytes.
     bool read(char *out, qint64 size) {
@@ -152,7 +151,7 @@ bool tagsWhole(Body &body, bool endTagNeeded) {
     for (;;) {
         char tag[6];
         if (!body.read(tag, 1))
-            return !endTagNeeded && body.ended();
+            return !endTagNeeded && body.streamEnded();
         if (!body.read(tag + 1, 1))
             return false;
         const quint16 code = u16(tag) >> 6;
