@@ -1,9 +1,11 @@
 // What large packed question movies leave in the real engine: the resident memory (Pss) of this process and
 // its web engine processes after the first question (the floor), after five visits of a good movie whose file
-// carries 200 MB after its end (each refused by its file's size), after five visits of a packed movie that
-// unpacks to nearly the largest a movie may be, after five tries of one far over it (each refused), after ten
-// large movies shown one after another (the most one player holds), and after many switches between ordinary
-// questions, all in one run. The packed movies are written here, a few hundred KB each on disk.
+// carries 200 MB after its end (each refused by its file's size), after five visits of a good movie that
+// loads a 200 MB file of the folder into a level itself (each refused by the bound it counts against), after
+// five visits of a packed movie that unpacks to nearly the largest a movie may be, after five tries of one
+// far over it (each refused), after ten large movies shown one after another (the most one player holds), and
+// after many switches between ordinary questions, all in one run. The packed movies are written here, a few
+// hundred KB each on disk.
 //
 // Usage: bench_flash_memory [switches, default 200]
 #include "bench/ProcessTree.h"
@@ -90,6 +92,20 @@ int main(int argc, char **argv) {
         }
     }
 
+    // A good movie that loads a 200 MB file of the folder into a level itself.
+    const QString loaded = folder.filePath(QStringLiteral("data/loaded.bin"));
+    const QString loader = folder.filePath(QStringLiteral("data/loader.swf"));
+    {
+        QFile out(loaded);
+        if (!out.open(QIODevice::WriteOnly) || !out.resize(qint64(paddedMb) * mb)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(loaded));
+            return 1;
+        }
+    }
+    flashtest::writeFile(
+        loader, flashtest::questionMovie(
+                    {800, 600, true, true, {QStringLiteral("quorvane://app/files/data/loaded.bin")}}));
+
     qv::flash::initializeEngine();
     QWidget window;
     window.resize(800, 600);
@@ -97,9 +113,9 @@ int main(int argc, char **argv) {
     flash.setGeometry(0, 0, 800, 600);
     flash.setScaleMode(3);
     window.show();
-    int refused = 0, paddedRefused = 0;
+    int refused = 0, paddedRefused = 0, loaderRefused = 0;
     QObject::connect(&flash, &TShockwaveFlash::MovieFailed, [&](const QString &file, const QString &reason) {
-        ++(file == padded ? paddedRefused : refused);
+        ++(file == padded ? paddedRefused : file == loader ? loaderRefused : refused);
         std::printf("refused %s: %s\n", qPrintable(QFileInfo(file).fileName()), qPrintable(reason));
     });
 
@@ -113,6 +129,13 @@ int main(int argc, char **argv) {
             return 1;
     }
     const double paddedPssMb = settledMb();
+
+    for (int i = 0; i < 5; ++i) {
+        if (!show(flash, loader) || !QTest::qWaitFor([&] { return loaderRefused > i; }, 30000) ||
+            !show(flash, questions.at(i % 2)))
+            return 1;
+    }
+    const double loaderPssMb = settledMb();
 
     // A visit: the large movie shown, then the candidate moves on to an ordinary question.
     double peakMb = 0;
@@ -161,6 +184,10 @@ int main(int argc, char **argv) {
                         .arg(paddedMb)
                         .arg(paddedRefused)),
          paddedPssMb);
+    line(qPrintable(QStringLiteral("after five visits of a movie loading %1 MB itself (%2 of 5 refused)")
+                        .arg(paddedMb)
+                        .arg(loaderRefused)),
+         loaderPssMb);
     line("after five visits of the large movie", largeMb);
     line(qPrintable(QStringLiteral("after five tries of the huge one (%1 of 5 refused)").arg(refused)),
          hugeMb);
@@ -169,11 +196,13 @@ int main(int argc, char **argv) {
     line(qPrintable(QStringLiteral("after %1 more question switches").arg(switches)), afterMb);
     std::printf("growth over the %d switches: %+.0f MB (%+.1f %%)\n", switches, afterMb - runMb,
                 (afterMb - runMb) * 100 / runMb);
-    std::printf("result memory_floor_mb %.1f\nresult memory_large_mb %.1f\nresult memory_peak_mb %.1f\n"
-                "result memory_huge_mb %.1f\nresult memory_refused %d\nresult memory_padded_mb %.1f\n"
-                "result memory_padded_refused %d\nresult memory_run_mb %.1f\n"
-                "result memory_after_mb %.1f\nresult memory_switches %d\n",
-                floorMb, largeMb, peakMb, hugeMb, refused, paddedPssMb, paddedRefused, runMb, afterMb,
-                switches);
-    return refused == 5 && paddedRefused == 5 ? 0 : 1;
+    std::printf(
+        "result memory_floor_mb %.1f\nresult memory_large_mb %.1f\nresult memory_peak_mb %.1f\n"
+        "result memory_huge_mb %.1f\nresult memory_refused %d\nresult memory_padded_mb %.1f\n"
+        "result memory_padded_refused %d\nresult memory_loader_mb %.1f\nresult memory_loader_refused %d\n"
+        "result memory_run_mb %.1f\n"
+        "result memory_after_mb %.1f\nresult memory_switches %d\n",
+        floorMb, largeMb, peakMb, hugeMb, refused, paddedPssMb, paddedRefused, loaderPssMb, loaderRefused,
+        runMb, afterMb, switches);
+    return refused == 5 && paddedRefused == 5 && loaderRefused == 5 ? 0 : 1;
 }

@@ -186,6 +186,8 @@ awk -v switches="$switches" -v starts="$starts" -v idle_runs="$idle_runs" -v idl
     memory("Highest Pss read while the large movies were shown", "memory_peak_mb", f)
     memory("Pss after five tries of a question movie file padded to 200 MB past its declared end (" \
            med("memory_padded_refused") " of 5 refused)", "memory_padded_mb", f, "memory_padded_refused")
+    memory("Pss after five visits of a question movie that loads a 200 MB file into a level itself (" \
+           med("memory_loader_refused") " of 5 refused)", "memory_loader_mb", f, "memory_loader_refused")
     r = med("memory_run_mb"); a = med("memory_after_mb")
     row("Pss after " med("memory_switches") " more question switches, same run", mb(a),
         "after the large movies: " mb(r) "; after the first question: " mb(f),

@@ -52,6 +52,10 @@ inline QString fileTooLargeReason(qint64 bytes, qint64 limitBytes) {
         .arg((bytes + mb - 1) / mb)
         .arg(limitBytes / mb);
 }
+inline QString loadsTooLargeReason(qint64 limitBytes) {
+    return QStringLiteral("影片连同它自己载入的文件超过了 %1 MB 的上限，不予载入")
+        .arg(limitBytes / (1024 * 1024));
+}
 inline QString crashedReason() {
     return QStringLiteral("影片两次使 Flash 引擎停止运行，不再播放");
 }

@@ -26,7 +26,7 @@ QByteArray json(const QJsonObject &object) {
 }
 
 // What the page's scripts start with: where the engine's files are, the CJK font, and how much one player
-// holds before it gives way to a new one.
+// holds before it gives way to a new one (and how the scheme says a file is over that).
 QByteArray settingsScript() {
     const QString family = cjkFontFamily();
     const QJsonArray sources =
@@ -36,7 +36,8 @@ QByteArray settingsScript() {
         {QStringLiteral("sources"), sources},
         {QStringLiteral("families"), family.isEmpty() ? QJsonArray() : QJsonArray{family}}};
     const QJsonObject limits{{QStringLiteral("bytesPerPlayer"), RuffleEngine::kMaxMovieBytes},
-                             {QStringLiteral("moviesPerPlayer"), RuffleEngine::kMoviesPerPlayer}};
+                             {QStringLiteral("moviesPerPlayer"), RuffleEngine::kMoviesPerPlayer},
+                             {QStringLiteral("overBoundType"), QLatin1String(kOverBoundType)}};
     const QJsonObject ruffle{
         {QStringLiteral("config"),
          QJsonObject{{QStringLiteral("publicPath"), QStringLiteral("%1/ruffle/").arg(QLatin1String(kOrigin))},

@@ -70,6 +70,15 @@ RuffleEngine::RuffleEngine(QWidget *parent) {
     m_bridge->onCommand = [this](const QString &command, const QString &args) { sendCommand(command, args); };
     m_bridge->onChanged = [this] { progressed(); };
     m_bridge->onFailed = [this](int load) { refuseIfCurrent(load); };
+    m_bridge->onOverBound = [this](int load) {
+        // Its file has grown past the bound since the movie was set, or the files it loads itself take it
+        // there.
+        if (load != m_load)
+            return;
+        const qint64 size = QFileInfo(m_loadFile).size();
+        refuse(size > kMaxMovieBytes ? fileTooLargeReason(size, kMaxMovieBytes)
+                                     : loadsTooLargeReason(kMaxMovieBytes));
+    };
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("host"), m_bridge);
     page->setWebChannel(m_channel);

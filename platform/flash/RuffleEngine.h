@@ -21,6 +21,7 @@ public:
     std::function<void(const QString &, const QString &)> onCommand;
     std::function<void()> onChanged;
     std::function<void(int)> onFailed;
+    std::function<void(int)> onOverBound;
 
 public slots:
     void fsCommand(const QString &command, const QString &args) {
@@ -36,6 +37,11 @@ public slots:
     void failed(int load) {
         if (onFailed)
             onFailed(load);
+    }
+    // The movie of that setMovie, or a file it loads itself, would take its player past the bound.
+    void overBound(int load) {
+        if (onOverBound)
+            onOverBound(load);
     }
 };
 
@@ -69,7 +75,8 @@ public:
     // The largest movie played, by its unpacked length as its header declares it. A question movie is a few
     // screens of a simulated program and some script, at most a few MB unpacked; the engine holds about the
     // unpacked length for each movie loaded (and reads its whole file), so a movie past this, or a file
-    // larger than this, is refused rather than loaded.
+    // larger than this, is refused rather than loaded. The scheme serves no larger file, and the page counts
+    // the files a movie loads itself with the movie.
     static constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
     // The engine keeps part of every movie a player has loaded until the player goes: a question player gives
     // way to a new one after this many movies, or once its movies would pass kMaxMovieBytes together.

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/flash/HostPage.h"
+#include "platform/flash/RuffleEngine.h"
 #include "platform/flash/TrueTypeFont.h"
 #include "platform/os/ProgramFolder.h"
 #include "swf/ShellMovie.h"
@@ -129,6 +130,29 @@ QByteArray mimeFor(const QString &name) {
     return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
 }
 
+// A program file as it is served: no further than it was long when its request came, so that a file growing
+// meanwhile is cut off there. Read without a buffer of its own, so that its position is the file's.
+class ServedFile : public QFile {
+public:
+    using QFile::QFile;
+    bool openForServing() {
+        if (!open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        m_end = QFile::size();
+        return true;
+    }
+    qint64 size() const override { return m_end; }
+    bool atEnd() const override { return pos() >= m_end; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        return QFile::readData(data, qMax<qint64>(0, qMin(maxSize, m_end - pos())));
+    }
+
+private:
+    qint64 m_end = 0;
+};
+
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -167,9 +191,15 @@ public:
         } else if (path.startsWith(QLatin1String("/files/"))) {
             // The engine reads the file from its own thread as it needs it.
             const QString file = programFile(path.mid(7));
-            auto *in = new QFile(file, job);
-            if (file.isEmpty() || !in->open(QIODevice::ReadOnly)) {
+            auto *in = new ServedFile(file, job);
+            if (file.isEmpty() || !in->openForServing()) {
                 job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            // Whatever the file has become since its movie was set: the engine would hold all of it. The page
+            // is told why, as an empty answer of a type of its own.
+            if (in->size() > RuffleEngine::kMaxMovieBytes) {
+                job->reply(kOverBoundType, new QBuffer(job));
                 return;
             }
             job->reply(mimeFor(name), in);

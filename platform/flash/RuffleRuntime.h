@@ -11,6 +11,8 @@ namespace qv::flash {
 // The program's URL scheme: the host page, the engine files, the shell movies and the program folder's files.
 inline constexpr char kScheme[] = "quorvane";
 inline constexpr char kOrigin[] = "quorvane://app";
+// The type of the empty answer the scheme gives for a program file larger than the engine is given.
+inline constexpr char kOverBoundType[] = "application/x-quorvane-over-bound";
 
 // Registers the scheme and sets the web engine's process options; must run before the QApplication is
 // created.

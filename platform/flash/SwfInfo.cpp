@@ -35,6 +35,8 @@ public:
     Body &operator=(const Body &) = delete;
 
     qint64 position() const { return m_position; }
+    // A packed movie's stream has said it ended.
+    bool streamEnded() const { return m_streamEnded; }
 
     // False when the movie ends (or cannot be unpacked) before size bytes.
     bool read(char *out, qint64 size) {
@@ -82,8 +84,10 @@ private:
                 z.avail_in = uInt(got);
             }
             const int status = inflate(&z, Z_NO_FLUSH);
-            if (status == Z_STREAM_END)
+            if (status == Z_STREAM_END) {
+                m_streamEnded = true;
                 return z.avail_out == 0;
+            }
             if (status != Z_OK)
                 return false;
         }
@@ -94,6 +98,7 @@ private:
     bool m_compressed;
     bool m_ok = true;
     bool m_inflating = false;
+    bool m_streamEnded = false;
     qint64 m_position = 0;
     std::unique_ptr<z_stream> m_zlib;
     std::array<char, 4096> m_input{};
@@ -132,6 +137,37 @@ quint16 u16(const char *bytes) {
     return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(bytes));
 }
 
+// Whether the movie's tags are whole, from its frame header on: each tag's header and body are there, up to
+// an End tag or, when the bytes have a proper end of their own (a packed stream's), up to that end. A plain
+// file gives no sign of where its movie was meant to end but its End tag.
+bool tagsWhole(Body &body, bool endTagNeeded) {
+    BitReader rect(body);
+    const int nbits = int(rect.bits(5));
+    for (int i = 0; i < 4; ++i)
+        rect.bits(nbits);
+    char rateAndCount[4];
+    if (!rect.ok() || !body.read(rateAndCount, 4))
+        return false;
+    for (;;) {
+        char tag[6];
+        if (!body.read(tag, 1))
+            return !endTagNeeded && body.streamEnded();
+        if (!body.read(tag + 1, 1))
+            return false;
+        const quint16 code = u16(tag) >> 6;
+        qint64 size = u16(tag) & 0x3f;
+        if (size == 0x3f) {
+            if (!body.read(tag + 2, 4))
+                return false;
+            size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(tag + 2));
+        }
+        if (!body.skip(size))
+            return false;
+        if (code == 0)
+            return true;
+    }
+}
+
 } // namespace
 
 SwfInfo readSwfInfo(QIODevice &device) {
@@ -154,10 +190,6 @@ SwfInfo readSwfInfo(QIODevice &device) {
     // The engine, like Flash Player 9 and later, plays no movie of version 0.
     if (length < 8 || info.version == 0)
         return info;
-    // A plain movie shorter than its header says is cut; a packed one shows it only when unpacked whole.
-    if (!compressed && !device.isSequential() && device.size() < qint64(length))
-        return info;
-
     Body body(device, compressed);
     const qint64 bodyLength = qint64(length) - 8;
     BitReader rect(body);
@@ -216,8 +248,6 @@ bool swfFileComplete(const QString &path) {
         return false;
     const QByteArray signature(header, 3);
     const quint32 length = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(header + 4));
-    if (signature == "FWS")
-        return file.size() >= qint64(length);
     if (signature == "ZWS") {
         // Packed length, then 5 bytes of LZMA properties, then the packed data.
         if (file.read(header + 8, 4) != 4)
@@ -225,17 +255,30 @@ bool swfFileComplete(const QString &path) {
         const quint32 packed = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(header + 8));
         return file.size() >= 17 + qint64(packed);
     }
-    if (signature != "CWS" || length < 8)
+    const bool compressed = signature == "CWS";
+    if ((!compressed && signature != "FWS") || length < 8)
         return false;
-    Body body(file, true);
-    std::array<char, 64 * 1024> scratch;
-    for (qint64 left = qint64(length) - 8; left > 0;) {
-        const qint64 step = qMin<qint64>(left, qint64(scratch.size()));
-        if (!body.read(scratch.data(), step))
+    // The engine reads a movie up to its declared length and plays a shorter one as far as it goes: a
+    // movie that reaches that length is whole, and one that stops short is whole when its tags are.
+    if (!compressed && file.size() >= qint64(length))
+        return true;
+    if (compressed) {
+        Body body(file, true);
+        std::array<char, 64 * 1024> scratch;
+        qint64 left = qint64(length) - 8;
+        while (left > 0) {
+            const qint64 step = qMin<qint64>(left, qint64(scratch.size()));
+            if (!body.read(scratch.data(), step))
+                break;
+            left -= step;
+        }
+        if (left == 0)
+            return true;
+        if (!file.seek(8))
             return false;
-        left -= step;
     }
-    return true;
+    Body body(file, compressed);
+    return tagsWhole(body, !compressed);
 }
 
 SwfInfo readSwfInfo(const QByteArray &bytes) {

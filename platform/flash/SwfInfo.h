@@ -25,9 +25,11 @@ SwfInfo readSwfInfo(QIODevice &device);
 SwfInfo readSwfInfo(const QByteArray &bytes);
 SwfInfo readSwfInfoFile(const QString &path);
 
-// Whether the file holds the whole movie its header declares: a plain movie as long as it says, a packed one
-// whose stream unpacks through to its declared length (unpacked a piece at a time, never held), an LZMA one
-// as long as its header's packed length. A cut movie may not even show its first frame.
+// Whether the file holds a whole movie: one that reaches the length its header declares (a plain movie as
+// long as it says, a packed one whose stream unpacks through to it, an LZMA one as long as its header's
+// packed length), or one shorter than declared whose tags are whole up to its End tag (a packed one: or up
+// to the proper end of its stream). A packed movie is unpacked a piece at a time, never held. A cut movie
+// may not even show its first frame.
 bool swfFileComplete(const QString &path);
 
 } // namespace qv::flash

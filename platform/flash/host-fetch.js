@@ -7,13 +7,31 @@
     const url = new URL(href, document.baseURI);
     if (url.protocol !== "quorvane:")
       return nativeFetch(input, init);
+    // The program folder's files count against what the player may hold (host-page.js keeps the count).
+    const meter = url.pathname.startsWith("/files/") && window.qvFileMeter ? window.qvFileMeter(url.href) : null;
     return new Promise((resolve, reject) => {
       const xhr = new XMLHttpRequest();
       xhr.open("GET", url.href);
       xhr.responseType = "arraybuffer";
+      const refuse = () => {
+        meter.refused();
+        reject(new TypeError("Failed to fetch " + url.href));
+      };
+      if (meter) {
+        xhr.onprogress = event => {
+          if (event.loaded > meter.room())
+            xhr.abort();
+        };
+        xhr.onabort = refuse;
+      }
       xhr.onload = () => {
         if (xhr.status && xhr.status !== 200) {
           reject(new TypeError("Failed to fetch " + url.href));
+          return;
+        }
+        if (meter && (xhr.getResponseHeader("Content-Type") === window.qvLimits.overBoundType ||
+                      !meter.take(xhr.response))) {
+          refuse();
           return;
         }
         const type = url.pathname.endsWith(".wasm") ? "application/wasm"

@@ -599,6 +599,52 @@
     }
   }
 
+  // Every program file the engine fetches counts against what its player holds: a movie together with the
+  // files it loads itself may come to bytesPerPlayer (a movie file counts as the larger of its file and its
+  // declared length), and the player counts them all when it decides whether to give way. A file the scheme
+  // will not serve, or one past what its movie may still take, is refused, and so is the movie: it is
+  // reported and its player goes.
+  function declaredLength(buffer) {
+    if (buffer.byteLength < 8)
+      return 0;
+    const head = new Uint8Array(buffer, 0, 4);
+    const signature = String.fromCharCode(head[0], head[1], head[2]);
+    return ["FWS", "CWS", "ZWS"].includes(signature) ? new DataView(buffer).getUint32(4, true) : 0;
+  }
+  window.qvFileMeter = href => {
+    const movie = st.movie, owner = player;
+    // The movie's own file: its setMovie counted it already, by the file it was then.
+    const own = movie !== null && !movie.fetched && href === new URL(movie.url, document.baseURI).href;
+    if (own)
+      movie.fetched = true;
+    const held = () => movie ? (movie.held ?? movie.length) : st.loadedBytes;
+    return {
+      room: () => own ? bytesPerPlayer : bytesPerPlayer - held(),
+      take(buffer) {
+        const bytes = Math.max(buffer.byteLength, declaredLength(buffer));
+        const before = held();
+        const after = own ? Math.max(before, bytes) : before + bytes;
+        if (after > bytesPerPlayer)
+          return false;
+        if (movie)
+          movie.held = after;
+        if (owner === player)
+          st.loadedBytes += after - before;
+        return true;
+      },
+      refused() {
+        if (!movie || movie !== st.movie || owner !== player || movie.failed)
+          return;
+        tell(b => b.overBound(movie.load));
+        newPlayer();
+        st.mode = "none";
+        st.shellUrl = null;
+        st.shellReady = false;
+        fail(movie.token);
+      },
+    };
+  };
+
   function applyStage() {
     const p = st.presentation;
     if (st.mode === "shell" && st.shellReady)

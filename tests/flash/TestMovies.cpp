@@ -44,6 +44,8 @@ QByteArray questionMovie(const MovieOptions &options) {
     }
     frame.set(QStringLiteral("onLineVersion"), Actions::lit(QStringLiteral("2.5")));
     frame.fscommand(QStringLiteral("ready"), QString::number(options.width));
+    for (int i = 0; i < options.loads.size(); ++i)
+        frame.getUrl(options.loads.at(i), QStringLiteral("_level%1").arg(i + 2));
     frame.op(Op::Stop);
     movie.doAction(frame.assemble());
     movie.showFrame();
@@ -124,6 +126,24 @@ QByteArray paddedMovie(const MovieOptions &options, quint32 padding) {
     feed(tail.constData(), quint32(tail.size()), Z_FINISH);
     deflateEnd(&z);
     return out;
+}
+
+QByteArray packedMovie(const QByteArray &plain) {
+    uLongf size = compressBound(uLong(plain.size() - 8));
+    QByteArray out(qsizetype(8 + size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data() + 8), &size,
+                  reinterpret_cast<const Bytef *>(plain.constData() + 8), uLong(plain.size() - 8), 9) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    out.resize(qsizetype(8 + size));
+    out.replace(0, 8, plain.left(8));
+    out[0] = 'C';
+    return out;
+}
+
+QByteArray overstatedMovie(QByteArray movie, quint32 extra) {
+    const quint32 length = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(movie.constData() + 4));
+    qToLittleEndian<quint32>(length + extra, movie.data() + 4);
+    return movie;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {

@@ -124,25 +124,29 @@ TEST(SwfInfo, ReadsTheHeaderOfAHugePackedMovieWithoutUnpackingIt) {
     EXPECT_LT(grown, 4 * 1024) << "KB more at the peak";
 }
 
-TEST(SwfInfo, AFileCutShortOfItsHeaderLengthIsNoMovie) {
+// Only the first bytes are read: whether the rest is there is for swfFileComplete to say.
+TEST(SwfInfo, ReadsAMovieShorterThanItsHeaderSays) {
     QTemporaryDir folder;
     const QByteArray movie = flashtest::questionMovie({400, 300, true, false});
-    const QString whole = folder.filePath(QStringLiteral("whole.swf")), cut = folder.filePath("cut.swf");
-    flashtest::writeFile(whole, movie);
-    flashtest::writeFile(cut, movie.left(movie.size() - 1));
-    EXPECT_TRUE(qv::flash::readSwfInfoFile(whole).valid);
-    EXPECT_FALSE(qv::flash::readSwfInfoFile(cut).valid);
+    const QString over = folder.filePath(QStringLiteral("over.swf"));
+    flashtest::writeFile(over, flashtest::overstatedMovie(movie, 16));
+    const auto info = qv::flash::readSwfInfoFile(over);
+    EXPECT_TRUE(info.valid);
+    EXPECT_EQ(info.width, 400);
+    EXPECT_EQ(info.length, quint32(movie.size() + 16));
     EXPECT_FALSE(qv::flash::readSwfInfoFile(folder.filePath("none.swf")).valid);
 }
 
-// A packed movie holds its whole movie only when its stream unpacks through to the length its header
-// declares.
-TEST(SwfInfo, AFileIsCompleteWhenItsStreamReachesItsDeclaredLength) {
+// A movie is whole when it reaches the length its header declares, or, shorter, when its tags are whole up to
+// its End tag (a packed one's also up to the proper end of its stream): the engine plays such a movie.
+TEST(SwfInfo, AFileIsCompleteWhenItReachesItsDeclaredLengthOrItsTagsEndWhole) {
     QTemporaryDir folder;
     const QByteArray packed = flashtest::paddedMovie({}, 1024 * 1024);
     const QByteArray plain = flashtest::questionMovie({400, 300, true, false});
+    const auto over = [](const QByteArray &movie) { return flashtest::overstatedMovie(movie, 16); };
     QByteArray lzma("ZWS\x0d\x00\x10\x00\x00\xf3\x00\x00\x00", 12);
     lzma += QByteArray(5 + 0xf3, '\x5a');
+    ASSERT_TRUE(plain.endsWith(QByteArray("\x40\x00\x00\x00", 4))); // ShowFrame, End
     const struct {
         const char *name;
         QByteArray bytes;
@@ -154,8 +158,20 @@ TEST(SwfInfo, AFileIsCompleteWhenItsStreamReachesItsDeclaredLength) {
         {"packed, its last bytes cut", packed.chopped(12), false},
         {"packed, cut after its first tags", packed.left(packed.size() / 2), false},
         {"packed, its stream damaged", packed.left(40) + QByteArray(packed.size() - 40, '\x07'), false},
+        {"packed, header 16 bytes over", over(packed), true},
+        {"packed, header over, its checksum cut", over(packed).chopped(4), true},
+        {"packed, header over, its last bytes cut", over(packed).chopped(12), false},
+        {"packed, header over, its stream whole without its End tag",
+         flashtest::packedMovie(over(plain.chopped(2))), true},
+        {"packed, header over, its stream whole, its last tag cut",
+         flashtest::packedMovie(over(plain.chopped(3))), false},
         {"plain", plain, true},
         {"plain, cut", plain.chopped(1), false},
+        {"plain, its End tag cut", plain.chopped(2), false},
+        {"plain, header 16 bytes over", over(plain), true},
+        {"plain, header over, bytes after its End tag", over(plain) + QByteArray(8, '\x01'), true},
+        {"plain, header over, its End tag cut", over(plain).chopped(2), false},
+        {"plain, header over, its last tag cut", over(plain).chopped(3), false},
         {"lzma", lzma, true},
         {"lzma, cut", lzma.chopped(1), false},
         {"no movie", QByteArray("GIF89a, not a movie"), false},

@@ -31,6 +31,10 @@ namespace {
 
 using flashtest::MovieOptions;
 
+// The bound the program keeps to, written out rather than taken from the engine, so that a changed bound
+// shows: a movie of 64 MiB, by its file or unpacked, plays, and one byte more is refused.
+constexpr qint64 kBound = 64 * 1024 * 1024;
+
 const QString kAnswer = QStringLiteral(
     "<invoke name=\"OperationType\" returntype=\"xml\"><arguments><string>1</string></arguments></invoke>");
 
@@ -62,6 +66,13 @@ protected:
     }
 
     QString file(const QString &relative) const { return m_folder.filePath(relative); }
+    // The movie followed by zero bytes up to size.
+    static void writeSized(const QString &path, const QByteArray &movie, qint64 size) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(movie), movie.size());
+        ASSERT_TRUE(out.resize(size));
+    }
 
     // Waits until the movie has sent the command; returns its args.
     QString waitFor(const QString &command, int timeoutMs = 10000) {
@@ -321,6 +332,11 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
     };
     flashtest::writeFile(file("data/lzma.swf"), lzma(2000 - 5));
     flashtest::writeFile(file("data/cutlzma.swf"), lzma(4000));
+    // One byte past the bound, by the file and by the declared length.
+    writeSized(file("data/overfile.swf"), flashtest::questionMovie(), kBound + 1);
+    const quint32 unpadded = qv::flash::readSwfInfo(flashtest::paddedMovie({}, 0)).length;
+    flashtest::writeFile(file("data/overunpacked.swf"),
+                         flashtest::paddedMovie({}, quint32(kBound + 1) - unpadded));
     const std::pair<const char *, QString> cases[] = {
         {"data/truncated.swf", qv::flash::notAMovieReason()},
         {"data/cutpacked.swf", qv::flash::notAMovieReason()},
@@ -332,6 +348,8 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
         {"data/padded.swf", qv::flash::fileTooLargeReason(QFileInfo(file("data/padded.swf")).size(), limit)},
         {"data/lzma.swf", qv::flash::engineRefusedReason()},
         {"data/cutlzma.swf", qv::flash::notAMovieReason()},
+        {"data/overfile.swf", qv::flash::fileTooLargeReason(kBound + 1, kBound)},
+        {"data/overunpacked.swf", qv::flash::tooLargeReason(kBound + 1, kBound)},
     };
     QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
     for (const auto &[name, reason] : cases) {
@@ -359,6 +377,96 @@ TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
     QTest::qWait(200);
     EXPECT_EQ(failed.count(), 0);
+}
+
+// Some authoring tools write a header that declares more bytes than the movie has; the engine warns and plays
+// such a movie as it is.
+TEST_F(RuffleControl, AWholeMovieWhoseHeaderOverstatesItsLengthPlays) {
+    const QByteArray plain =
+        flashtest::overstatedMovie(flashtest::questionMovie({400, 300, true, false}), 16);
+    flashtest::writeFile(file("data/overplain.swf"), plain);
+    flashtest::writeFile(file("data/overpacked.swf"), flashtest::packedMovie(plain));
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (const char *name : {"data/overplain.swf", "data/overpacked.swf"}) {
+        SCOPED_TRACE(name);
+        m_commands->clear();
+        m_flash->setMovie(file(QString::fromLatin1(name)));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        clickMovie();
+        EXPECT_EQ(waitFor(QStringLiteral("completed")), QStringLiteral("done"));
+    }
+    EXPECT_EQ(failed.count(), 0);
+}
+
+// The bound is the engine's: a movie of exactly that many bytes, by its file or unpacked, plays.
+TEST_F(RuffleControl, AMovieAtTheBoundPlays) {
+    writeSized(file("data/boundfile.swf"), flashtest::questionMovie(), kBound);
+    const quint32 unpadded = qv::flash::readSwfInfo(flashtest::paddedMovie({}, 0)).length;
+    flashtest::writeFile(file("data/boundunpacked.swf"),
+                         flashtest::paddedMovie({}, quint32(kBound) - unpadded));
+    ASSERT_EQ(qv::flash::readSwfInfoFile(file("data/boundunpacked.swf")).length, quint32(kBound));
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (const char *name : {"data/boundfile.swf", "data/boundunpacked.swf"}) {
+        SCOPED_TRACE(name);
+        m_flash->setMovie(file(QString::fromLatin1(name)));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    }
+    EXPECT_EQ(failed.count(), 0);
+}
+
+// The scheme serves no file past the bound, whatever it has become since its movie was set.
+TEST_F(RuffleControl, AMovieFileThatGrowsPastTheBoundAfterItWasSetIsReported) {
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    m_flash->setMovie(file("data/big.swf"));
+    // The page asks for the file only once this returns to the event loop.
+    QFile grown(file("data/big.swf"));
+    ASSERT_TRUE(grown.resize(kBound + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 30000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), file("data/big.swf"));
+    EXPECT_EQ(failed.at(0).at(1).toString(), qv::flash::fileTooLargeReason(kBound + 1, kBound));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+    m_flash->setMovie(file("data/q1.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(failed.count(), 1);
+}
+
+// What a movie loads itself (getURL into a level) counts with it against the bound, and against its player's
+// budget.
+TEST_F(RuffleControl, FilesAMovieLoadsItselfCountAgainstTheBound) {
+    constexpr qint64 mb = 1024 * 1024;
+    const auto address = [](const char *name) { return QStringLiteral("quorvane://app/files/data/") + name; };
+    writeSized(file("data/small.swf"), flashtest::movieThatMovesNowAndThen(), mb);
+    writeSized(file("data/forty.swf"), flashtest::movieThatMovesNowAndThen(), 40 * mb);
+    writeSized(file("data/over.swf"), flashtest::movieThatMovesNowAndThen(), kBound + 1);
+    flashtest::writeFile(file("data/loadssmall.swf"),
+                         flashtest::questionMovie({400, 300, true, true, {address("small.swf")}}));
+    flashtest::writeFile(file("data/loadsover.swf"),
+                         flashtest::questionMovie({400, 300, true, true, {address("over.swf")}}));
+    flashtest::writeFile(
+        file("data/loadstwo.swf"),
+        flashtest::questionMovie({400, 300, true, true, {address("forty.swf"), address("forty.swf")}}));
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+
+    m_flash->setMovie(file("data/loadssmall.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return hostState(m_flash)[QStringLiteral("loaded")].toLongLong() > mb; }, 20000));
+    EXPECT_EQ(failed.count(), 0);
+
+    for (const char *name : {"data/loadsover.swf", "data/loadstwo.swf"}) {
+        SCOPED_TRACE(name);
+        failed.clear();
+        m_flash->setMovie(file(QString::fromLatin1(name)));
+        const bool reported = QTest::qWaitFor([&] { return failed.count() > 0; }, 30000);
+        ASSERT_TRUE(reported);
+        EXPECT_EQ(failed.at(0).at(0).toString(), file(QString::fromLatin1(name)));
+        EXPECT_EQ(failed.at(0).at(1).toString(), qv::flash::loadsTooLargeReason(kBound));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+        EXPECT_LE(hostState(m_flash)[QStringLiteral("loaded")].toLongLong(), kBound);
+        m_flash->setMovie(file("data/q1.swf"));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        EXPECT_EQ(failed.count(), 1);
+    }
 }
 
 // A shell holds what it has loaded: it gives way to a new player before its movies come to more than
@@ -498,6 +606,24 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
     EXPECT_EQ(fetch(QStringLiteral("/files/..%2Fsecret.txt")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("/ruffle/..%2F..%2Fsecret.txt")), QStringLiteral("blocked"));
     EXPECT_EQ(fetch(QStringLiteral("http://127.0.0.1:9/")), QStringLiteral("blocked"));
+
+    // A file past the bound gets an empty answer of a type of its own (one at the bound plays: see above).
+    {
+        QFile over(root.filePath(QStringLiteral("app/over.bin")));
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly) && over.resize(kBound + 1));
+    }
+    QVariant served;
+    bool done = false;
+    page.runJavaScript(
+        QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', '/files/over.bin', false);"
+                       "x.send(); return x.status + ' ' + x.getResponseHeader('Content-Type') + ' ' +"
+                       "x.responseText.length; })()"),
+        [&](const QVariant &v) {
+            served = v;
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    EXPECT_EQ(served.toString(), QStringLiteral("200 %1 0").arg(QLatin1String(qv::flash::kOverBoundType)));
     qv::flash::setWithheldFiles({});
     qv::os::setProgramFolder(QString());
 }
