@@ -139,17 +139,30 @@ TEST_F(RuffleControl, ARequestWaitsForAnEngineThatIsStarvedForAWhile) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("ready")) == 2; }, 10000));
 }
 
+// A script's answer from the page. It may come after the wait has given up, or as the page goes, so what it
+// writes is held by the callback rather than by the frame that asked.
+struct PageAnswer {
+    bool done = false;
+    QVariant value;
+};
+std::shared_ptr<const PageAnswer> askPage(QWebEnginePage *page, const QString &script) {
+    auto answer = std::make_shared<PageAnswer>();
+    page->runJavaScript(script, [answer](const QVariant &value) {
+        answer->value = value;
+        answer->done = true;
+    });
+    static_cast<void>(QTest::qWaitFor([&] { return answer->done; }, 10000));
+    return answer;
+}
+QVariant pageValue(TShockwaveFlash *flash, const QString &script) {
+    const auto answer = askPage(qobject_cast<QWebEngineView *>(flash->focusProxy())->page(), script);
+    EXPECT_TRUE(answer->done) << script.toStdString();
+    return answer->value;
+}
+
 // The page's frame gate: {open, shown, ...} as the page reports it.
 QVariantMap gateOf(TShockwaveFlash *flash) {
-    auto *view = qobject_cast<QWebEngineView *>(flash->focusProxy());
-    QVariantMap state;
-    bool done = false;
-    view->page()->runJavaScript(QStringLiteral("qvHost.state().gate"), [&](const QVariant &value) {
-        state = value.toMap();
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    return state;
+    return pageValue(flash, QStringLiteral("qvHost.state().gate")).toMap();
 }
 
 TEST_F(RuffleControl, AStillMovieRestsYetTakesClicksAndRequestsAndAHiddenOneStaysPaused) {
@@ -280,15 +293,7 @@ TEST_F(RuffleControl, NamesOfNoFileAndBrokenFilesLeaveTheControlEmptyAndUsable) 
 
 // The page's own record of the movie and its player: {state, mode, loaded (bytes unpacked), loads, ...}.
 QVariantMap hostState(TShockwaveFlash *flash) {
-    auto *view = qobject_cast<QWebEngineView *>(flash->focusProxy());
-    QVariantMap state;
-    bool done = false;
-    view->page()->runJavaScript(QStringLiteral("qvHost.state()"), [&](const QVariant &value) {
-        state = value.toMap();
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    return state;
+    return pageValue(flash, QStringLiteral("qvHost.state()")).toMap();
 }
 
 TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
@@ -391,17 +396,7 @@ TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
 TEST_F(RuffleControl, TheHostPageLoadsItsScriptsFromTheSchemeWithTheProgramsLimits) {
     m_flash->setMovie(file("data/q1.swf"));
     ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
-    auto *view = qobject_cast<QWebEngineView *>(m_flash->focusProxy());
-    const auto evaluate = [&](const QString &script) {
-        QVariant value;
-        bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant &v) {
-            value = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-        return value;
-    };
+    const auto evaluate = [&](const QString &script) { return pageValue(m_flash, script); };
     const QStringList scripts =
         evaluate(QStringLiteral("[...document.scripts].map(s => s.src ? new URL(s.src).pathname : 'inline')"))
             .toStringList();
@@ -476,20 +471,12 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
     page.load(QUrl(QStringLiteral("quorvane://app/probe.html")));
     ASSERT_TRUE(loaded.wait(15000));
     const auto fetch = [&](const QString &url) {
-        QVariant answer;
-        bool done = false;
-        page.runJavaScript(
-            QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', '%1', false);"
-                           "try { x.send(); return x.status + ':' + x.responseText; }"
-                           "catch (e) { return 'blocked'; } })()")
-                .arg(url),
-            [&](const QVariant &v) {
-                answer = v;
-                done = true;
-            });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            return QStringLiteral("no answer");
-        return answer.toString();
+        const auto answer = askPage(
+            &page, QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', '%1', false);"
+                                  "try { x.send(); return x.status + ':' + x.responseText; }"
+                                  "catch (e) { return 'blocked'; } })()")
+                       .arg(url));
+        return answer->done ? answer->value.toString() : QStringLiteral("no answer");
     };
     EXPECT_EQ(fetch(QStringLiteral("/files/inside.txt")), QStringLiteral("200:inside"));
     EXPECT_EQ(fetch(QStringLiteral("/files/settings.ini")), QStringLiteral("blocked"));
