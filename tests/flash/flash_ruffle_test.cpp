@@ -224,7 +224,7 @@ TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
     EXPECT_EQ(count(QStringLiteral("op")), movies.size());
     // The previous movie's function does not answer for a movie that offers none.
     m_flash->setMovie(file("data/plain.swf"));
-    EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
 }
 
 // The candidate pressing 下一题 before each movie has loaded, through more movies than two players take (each
@@ -389,6 +389,46 @@ TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
         EXPECT_LE(most, 64 * 1024 * 1024);
         EXPECT_GE(replaced, 1);
     }
+}
+
+// A movie played on its own that never registers the function the program calls (an ActionScript 3 player of
+// some other package): once the wait for it has run out, it is reported with its file, and for the rest of
+// that showing nothing asks the page again, the demonstration's reload included. Shown anew, it is told
+// again.
+TEST_F(RuffleControl, AMovieWithoutTheFunctionIsReportedOncePerShowingAndNotWaitedForAgain) {
+    const QString movie = file("data/other.swf");
+    flashtest::writeFile(movie, flashtest::actionScript3Movie());
+    const QString demo =
+        QStringLiteral("<invoke name=\"OperationType\" "
+                       "returntype=\"xml\"><arguments><string>2</string></arguments></invoke>");
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        m_flash->beginShowing();
+        m_flash->setMovie(QStringLiteral("xxx.swf"));
+        m_flash->setMovie(movie);
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == showing; }, 10000));
+        EXPECT_EQ(failed.last().at(0).toString(), movie);
+        EXPECT_EQ(failed.last().at(1).toString(),
+                  qv::flash::noFunctionReason(QStringLiteral("OperationType")));
+
+        pageValue(m_flash,
+                  QStringLiteral("window.qvCalls = 0; if (!window.qvCounted) { const call = qvHost.call;"
+                                 "qvHost.call = (...a) => (++window.qvCalls, call.apply(qvHost, a));"
+                                 "window.qvCounted = true; } true"));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+        m_flash->setMovie(QStringLiteral("xx.swf"));
+        m_flash->setMovie(movie);
+        EXPECT_EQ(m_flash->CallFunction(demo), QString());
+        EXPECT_EQ(pageValue(m_flash, QStringLiteral("window.qvCalls")).toInt(), 0);
+        QTest::qWait(200);
+        EXPECT_EQ(failed.count(), showing);
+    }
+    // The control goes on playing movies that answer.
+    m_flash->beginShowing();
+    m_flash->setMovie(file("data/q1.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
 }
 
 // The page's scripts are files of the program's scheme, so their lines are their own; the movie limits come
