@@ -391,6 +391,66 @@ TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
     }
 }
 
+// A player that has given way may still run its shell's first frame, and a shell's start is taken up after
+// the command that told it: neither may start a child in the player after it. Here the commands of the old
+// player come when the test says, not when the engine happens to send them.
+TEST_F(RuffleControl, AShellThatHasGivenWayStartsNothingInThePlayerAfterIt) {
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    // The shell's command, whose start of the child is kept back until the test lets it run.
+    ASSERT_EQ(
+        pageValue(m_flash, QStringLiteral("(() => { const native = window.setTimeout; window.qvHeld = [];"
+                                          "window.setTimeout = f => (window.qvHeld.push(f), 0);"
+                                          "const player = document.getElementById('player');"
+                                          "window.qvOld = player.onFSCommand;"
+                                          "try { player.onFSCommand('quorvane:shell', ''); }"
+                                          "finally { window.setTimeout = native; }"
+                                          "return window.qvHeld.length; })()"))
+            .toInt(),
+        1);
+
+    // A stage of another size: a new player, whose shell is still starting when the old one speaks again.
+    auto *page = qobject_cast<QWebEngineView *>(m_flash->focusProxy())->page();
+    m_flash->setMovie(file("data/big.swf"));
+    page->runJavaScript(QStringLiteral("window.qvWasReady = qvHost.state().shellReady;"
+                                       "window.qvOld('quorvane:shell', '');"));
+    m_flash->setMovie(QStringLiteral("xxx.swf"));
+    m_flash->setMovie(file("data/big.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_FALSE(pageValue(m_flash, QStringLiteral("window.qvWasReady")).toBool());
+
+    // The new shell is ready and loading its next child when the old shell's start is taken up.
+    m_flash->setMovie(file("data/big.swf"));
+    EXPECT_EQ(pageValue(m_flash, QStringLiteral("(() => { const state = qvHost.state().state;"
+                                                "window.qvHeld.forEach(f => f());"
+                                                "return state + ' ' + qvHost.state().loads; })()"))
+                  .toString()
+                  .toStdString(),
+              "loading 2");
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(hostState(m_flash)[QStringLiteral("loads")].toInt(), 2);
+    QTest::qWait(200);
+    EXPECT_EQ(failed.count(), 0) << failed.value(0).value(1).toString().toStdString();
+}
+
+// The page's word that a load failed comes through the channel, and may arrive after the control has moved
+// on: only the present load's failure is told.
+TEST_F(RuffleControl, TheFailureOfALoadGivenWayIsNotChargedToTheNext) {
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    m_flash->setMovie(file("data/q2.swf"));
+    auto *engine = dynamic_cast<qv::flash::RuffleEngine *>(m_flash->engine());
+    ASSERT_NE(engine, nullptr);
+    auto *bridge = engine->findChild<qv::flash::HostBridge *>();
+    ASSERT_NE(bridge, nullptr);
+    bridge->failed(1); // the first setMovie of this control
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    QTest::qWait(200);
+    EXPECT_EQ(failed.count(), 0);
+}
+
 // A movie played on its own that never registers the function the program calls (an ActionScript 3 player of
 // some other package): once the wait for it has run out, it is reported with its file, and for the rest of
 // that showing nothing asks the page again, the demonstration's reload included. Shown anew, it is told
@@ -468,6 +528,16 @@ TEST_F(RuffleControl, AMovieThatBringsThePageDownTwiceIsReportedOnceAndNotPlayed
         const qint64 renderer = view->page()->renderProcessPid();
         return renderer > 0 && ::kill(pid_t(renderer), SIGKILL) == 0 && ended.wait(15000);
     };
+    // A hidden control's movie is paused: the page ending then came from another page of the renderer.
+    m_window->hide();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->renderProcessPid() > 0; }, 15000));
+        ASSERT_TRUE(crash());
+    }
+    m_window->show();
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(failed.count(), 0);
+
     ASSERT_TRUE(crash());
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
     EXPECT_EQ(failed.count(), 0);
