@@ -156,7 +156,7 @@ void TMainForm::FormShow() {
         move((qv::ui::Screen::width() - width()) / 2, (qv::ui::Screen::height() - height()) / 2);
         m_placed = true;
     }
-    qv::view::loadMovieOrReport(ShockwaveFlash1, TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
+    qv::view::showMovieOrReport(ShockwaveFlash1, TKelv::ProgramFolder() + QStringLiteral("data\\main.swf"));
     ShockwaveFlash1->Play();
     ShockwaveFlash1->setWMode(QStringLiteral("Window"));
     QTimer::singleShot(0, this, [this] {

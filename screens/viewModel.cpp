@@ -51,7 +51,7 @@ void presentInto(QPlainTextEdit *memo, QWidget *panel, TImage *image, const QStr
 
 void loadQuestionMovie(const QString &movieFile) {
     ChapterForm->ShockwaveFlash1->setMovie(QStringLiteral("xxx.swf"));
-    qv::view::loadMovieOrReport(ChapterForm->ShockwaveFlash1, dataPath(movieFile));
+    qv::view::showMovieOrReport(ChapterForm->ShockwaveFlash1, dataPath(movieFile));
 }
 
 QString caption(const QString &title, int number) {

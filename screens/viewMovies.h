@@ -28,4 +28,11 @@ inline void loadMovieOrReport(TShockwaveFlash *movie, const QString &path) {
         movie->failMovie(qv::os::programPath(path), QStringLiteral("文件不存在或无法读取"));
 }
 
+// A movie shown anew (a question presented, the main window shown) is told again when it cannot be played;
+// the reloads of the same showing (a demonstration) go through loadMovieOrReport and say nothing more.
+inline void showMovieOrReport(TShockwaveFlash *movie, const QString &path) {
+    movie->beginShowing();
+    loadMovieOrReport(movie, path);
+}
+
 } // namespace qv::view

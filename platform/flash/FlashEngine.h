@@ -35,7 +35,8 @@ public:
     virtual void play() = 0;
     virtual void stop() = 0;
     virtual void setPresentation(const Presentation &presentation) = 0;
-    // Raises qv::Error when no movie is loaded or it offers no such function; returns the reply as XML.
+    // Raises qv::Error when no movie is loaded, NoFunctionError when it offers no such function; returns the
+    // reply as XML.
     virtual QString callFunction(const QString &name, const QString &argument) = 0;
     // Raises qv::Error when the variable cannot be read.
     virtual QString getVariable(const QString &name) = 0;

@@ -13,6 +13,13 @@ public:
     using Error::Error;
 };
 
+// The movie offers no such function: after the engine has waited for it to be registered, for a movie that
+// registers its functions once it runs.
+class NoFunctionError : public Error {
+public:
+    using Error::Error;
+};
+
 // The texts of the errors a failing movie call reports.
 inline QString noMovieMessage(const QString &function) {
     return QStringLiteral("Flash 调用失败：没有载入影片，无法调用 %1").arg(function);
@@ -55,6 +62,9 @@ inline QString fileTooLargeReason(qint64 bytes, qint64 limitBytes) {
 inline QString loadsTooLargeReason(qint64 limitBytes) {
     return QStringLiteral("影片连同它自己载入的文件超过了 %1 MB 的上限，不予载入")
         .arg(limitBytes / (1024 * 1024));
+}
+inline QString noFunctionReason(const QString &function) {
+    return QStringLiteral("影片没有提供函数 %1").arg(function);
 }
 inline QString crashedReason() {
     return QStringLiteral("影片两次使 Flash 引擎停止运行，不再播放");

@@ -324,7 +324,7 @@ QString RuffleEngine::callFunction(const QString &name, const QString &argument)
     if (status == QLatin1String("nomovie") || status == QLatin1String("failed"))
         throw Error(noMovieMessage(name));
     if (status == QLatin1String("nofunc"))
-        throw Error(noFunctionMessage(name));
+        throw NoFunctionError(noFunctionMessage(name));
     if (status != QLatin1String("ok"))
         throw Error(noAnswerMessage(name));
     const QString type = reply.value(QStringLiteral("t")).toString();

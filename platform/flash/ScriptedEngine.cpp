@@ -38,7 +38,7 @@ QString ScriptedEngine::callFunction(const QString &name, const QString &argumen
         throw Error(noMovieMessage(name));
     const auto it = m_functions.constFind(name);
     if (it == m_functions.constEnd())
-        throw Error(noFunctionMessage(name));
+        throw NoFunctionError(noFunctionMessage(name));
     return replyXml(it.value() ? it.value()(argument) : QString());
 }
 

@@ -42,6 +42,7 @@ public:
     void offerFunction(const QString &name, Function function) {
         m_functions.insert(name, std::move(function));
     }
+    void withdrawFunction(const QString &name) { m_functions.remove(name); }
     void setVariable(const QString &name, const QString &value) { m_variables.insert(name, value); }
     // As if the loaded movie sent an fscommand; it reaches the control's FSCommand from the event loop.
     void sendCommand(const QString &command, const QString &args = QString());

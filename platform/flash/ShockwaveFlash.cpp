@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/flash/ExternalInterface.h"
+#include "platform/flash/FlashErrors.h"
 #include "platform/os/ProgramFolder.h"
 
 #include <QEvent>
@@ -55,10 +56,13 @@ QString TShockwaveFlash::resolveMovie(const QString &name) {
 
 void TShockwaveFlash::setMovie(const QString &name) {
     m_movie = name;
-    m_movieFailed = false;
+    ++m_loads;
     const QString file = resolveMovie(name);
+    m_file = file;
     if (!file.isEmpty() && file != m_toldFailure)
         m_toldFailure.clear();
+    // Reloaded in the showing that reported it: the engine plays what it can, and the movie is asked nothing.
+    m_movieFailed = !file.isEmpty() && file == m_toldFailure;
     whileWaiting([&] {
         m_engine->setMovie(name, file);
         return 0;
@@ -134,14 +138,25 @@ QString TShockwaveFlash::CallFunction(const QString &request) {
     const qv::flash::InvokeRequest invoke = qv::flash::parseInvokeRequest(request);
     if (m_movieFailed)
         return {};
+    const quint64 load = m_loads;
     try {
         return whileWaiting([&] { return m_engine->callFunction(invoke.name, invoke.argument); });
+    } catch (const qv::flash::NoFunctionError &) {
+        // Without its interface the movie is of no use to the question; its file is named, and the wait is
+        // not made again. A Movie set while the call waited is not the one that was asked.
+        if (load == m_loads)
+            movieFailedNow(m_file, qv::flash::noFunctionReason(invoke.name));
+        return {};
     } catch (const qv::Error &) {
         // The engine found out while the call waited for the movie, and has reported it.
         if (m_movieFailed)
             return {};
         throw;
     }
+}
+
+void TShockwaveFlash::beginShowing() {
+    m_toldFailure.clear();
 }
 
 void TShockwaveFlash::failMovie(const QString &file, const QString &reason) {

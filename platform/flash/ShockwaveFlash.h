@@ -35,13 +35,18 @@ public:
 
     QString GetVariable(const QString &name);
     // Takes the ExternalInterface request text and calls the movie's function with its one argument. A movie
-    // that cannot be played has been reported once: a call to it does nothing and returns an empty reply.
+    // that cannot be played has been reported once: a call to it does nothing and returns an empty reply. So
+    // has one that offers no such function, once the engine has waited for it: it is reported like one that
+    // cannot be played, and not asked again in this showing.
     QString CallFunction(const QString &request);
     // Reports the Movie just set as one that cannot be played, as the engine reports one it cannot load: for
     // a movie of the installation whose file is missing (the control takes its name as an unload).
     void failMovie(const QString &file, const QString &reason);
     // Whether the Movie set last was reported as one that cannot be played.
     bool movieFailed() const { return m_movieFailed; }
+    // The movie is shown anew (a question presented, the window shown): a movie reported before is told again
+    // when it fails now. Within one showing a movie is told once, however often it is loaded again.
+    void beginShowing();
 
     qv::flash::Engine *engine() const { return m_engine.get(); }
     // The absolute path that a Movie name stands for; empty when it names no file.
@@ -52,7 +57,8 @@ signals:
     void FSCommand(const QString &command, const QString &args);
     // Once for a Movie whose file cannot be played (cut short, no movie, refused by the engine); file is its
     // absolute path, reason says why in the candidate's language. Delivered like FSCommand. The same file
-    // loaded again after an unload (a demonstration reloads its movie) is not reported again.
+    // loaded again in the same showing (a demonstration reloads its movie) is not reported again, and what
+    // is asked of it says nothing.
     void MovieFailed(const QString &file, const QString &reason);
 
 protected:
@@ -73,10 +79,13 @@ private:
 
     std::unique_ptr<qv::flash::Engine> m_engine;
     QString m_movie;
+    // The file of the Movie, and how many Movies were set.
+    QString m_file;
+    quint64 m_loads = 0;
     qv::flash::Presentation m_presentation;
     QList<Notice> m_commands;
     bool m_movieFailed = false;
-    // The file whose failure was told last; forgotten once another file is loaded.
+    // The file whose failure was told last; forgotten at a new showing or once another file is loaded.
     QString m_toldFailure;
     int m_busy = 0;
     bool m_deliveryQueued = false;

@@ -83,6 +83,20 @@ QByteArray movieThatMovesNowAndThen() {
     return movie.bytes(true);
 }
 
+QByteArray actionScript3Movie() {
+    Movie movie(400, 300, 30);
+    movie.setBackground(rgb(0x406020));
+    movie.showFrame();
+    QByteArray bytes = movie.bytes(false);
+    // The first tag, after the header, stage and frame fields, is FileAttributes (short form, four bytes of
+    // flags): set its ActionScript 3 flag.
+    const qsizetype attributes = 8 + encodeRect(Rect{0, twips(400), 0, twips(300)}).size() + 4;
+    if (bytes.mid(attributes, 2) != QByteArray("\x44\x11", 2))
+        throw std::runtime_error("the movie does not start with its file attributes");
+    bytes[attributes + 2] = char(0x08);
+    return bytes;
+}
+
 QByteArray paddedMovie(const MovieOptions &options, quint32 padding) {
     MovieOptions plainOptions = options;
     plainOptions.compressed = false;

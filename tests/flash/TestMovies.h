@@ -22,6 +22,9 @@ QByteArray questionMovie(const MovieOptions &options = {});
 // A 400 x 300 movie stopped on its only frame, without sound: a script moves its square to the other side
 // every 5 s and leaves it still in between; the timeline stays where it is.
 QByteArray movieThatMovesNowAndThen();
+// An ActionScript 3 movie of one empty frame, as a player of some other package would be: it registers no
+// function at all.
+QByteArray actionScript3Movie();
 // questionMovie(options), packed, with a tag of padding zero bytes after its first tags: a file of a few
 // hundred KB at most that unpacks to its movie plus padding bytes. The movie is never held unpacked.
 QByteArray paddedMovie(const MovieOptions &options, quint32 padding);

@@ -1,6 +1,7 @@
 // The control's own behaviour, on the scripted engine; the movie header reader.
 #include "platform/Error.h"
 #include "platform/flash/ExternalInterface.h"
+#include "platform/flash/FlashErrors.h"
 #include "platform/flash/ScriptedEngine.h"
 #include "platform/flash/ShockwaveFlash.h"
 #include "platform/flash/SwfInfo.h"
@@ -248,8 +249,8 @@ TEST_F(ScriptedControl, CallFunctionReachesDeclaredFunctionsAndRaisesOtherwise) 
 
     m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
     EXPECT_EQ(m_flash->CallFunction(answer), QStringLiteral("<string>ok</string>"));
-    EXPECT_THROW(m_flash->CallFunction(request(QStringLiteral("updateTrue"), QStringLiteral("1"))),
-                 qv::Error);
+    // A function the movie does not offer is reported (below), not raised.
+    EXPECT_EQ(m_flash->CallFunction(request(QStringLiteral("updateTrue"), QStringLiteral("1"))), QString());
     EXPECT_THROW(m_flash->CallFunction(QStringLiteral("<invoke>")), qv::Error);
     EXPECT_EQ(heard, QStringList{QStringLiteral("1")});
     ASSERT_EQ(m_engine->requests().size(), 3); // the unparsable one never reaches the movie
@@ -297,7 +298,7 @@ TEST_F(ScriptedControl, AFailedLoadIsReportedOnceFromTheEventLoopAndLeavesTheCon
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 1000));
     EXPECT_EQ(failed.at(0).at(0).toString(), m_folder.filePath(QStringLiteral("data/sub/q1.swf")));
     EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("坏了"));
-    // Reloaded after an unload, as a demonstration does: it fails again, silently.
+    // Reloaded after an unload in the same showing, as a demonstration does: it fails again, silently.
     m_flash->setMovie(QStringLiteral("xx.swf"));
     m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
     m_engine->failLoad();
@@ -306,8 +307,11 @@ TEST_F(ScriptedControl, AFailedLoadIsReportedOnceFromTheEventLoopAndLeavesTheCon
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(m_engine->requests().size(), 0);
 
+    // Shown anew, the movie is asked again.
+    m_flash->beginShowing();
     m_flash->setMovie(QStringLiteral("data\\sub\\q1.swf"));
     EXPECT_NO_THROW(m_flash->CallFunction(answer));
+    EXPECT_EQ(m_engine->requests().size(), 1);
     m_flash->setMovie(QStringLiteral("xxx.swf"));
     m_engine->failLoad(); // an empty control has no load to fail
     QTest::qWait(50);
@@ -315,8 +319,8 @@ TEST_F(ScriptedControl, AFailedLoadIsReportedOnceFromTheEventLoopAndLeavesTheCon
     EXPECT_THROW(m_flash->CallFunction(answer), qv::Error);
 }
 
-// A movie of the installation whose file is missing is reported by the program through the control, once;
-// another file in between makes the next failure of the first one worth telling again.
+// A movie of the installation whose file is missing is reported by the program through the control, once
+// per showing; another file in between, or a new showing, makes the next failure worth telling again.
 TEST_F(ScriptedControl, AMissingMovieReportedThroughTheControlIsToldOnceAndAnsweredByNothing) {
     QSignalSpy failed(m_flash.get(), &TShockwaveFlash::MovieFailed);
     const QString missing = m_folder.filePath(QStringLiteral("data/gone.swf"));
@@ -334,7 +338,57 @@ TEST_F(ScriptedControl, AMissingMovieReportedThroughTheControlIsToldOnceAndAnswe
     m_flash->setMovie(missing);
     m_flash->failMovie(missing, QStringLiteral("没有"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed.count() == 2; }, 1000));
+    for (int i = 0; i < 2; ++i) {
+        m_flash->beginShowing();
+        m_flash->setMovie(QStringLiteral("xxx.swf"));
+        m_flash->setMovie(missing);
+        m_flash->failMovie(missing, QStringLiteral("没有"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed.count() == 4; }, 1000));
     EXPECT_TRUE(m_engine->requests().isEmpty());
+}
+
+// A movie without the function called (its engine has waited for it): reported like one that cannot be
+// played, with its file, once per showing; the further calls of that showing, the demonstration's reload
+// included, do not reach the engine.
+TEST_F(ScriptedControl, AMovieWithoutTheFunctionIsReportedOncePerShowingAndAskedNoMore) {
+    QSignalSpy failed(m_flash.get(), &TShockwaveFlash::MovieFailed);
+    const QString name = QStringLiteral("data\\sub\\q1.swf");
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        m_engine->clearRecords();
+        m_flash->beginShowing();
+        m_flash->setMovie(QStringLiteral("xxx.swf"));
+        m_flash->setMovie(name);
+        for (const char *argument : {"3", "1"})
+            EXPECT_EQ(
+                m_flash->CallFunction(request(QStringLiteral("OperationType"), QLatin1String(argument))),
+                QString());
+        m_flash->setMovie(QStringLiteral("xx.swf"));
+        m_flash->setMovie(name);
+        EXPECT_EQ(m_flash->CallFunction(request(QStringLiteral("OperationType"), QStringLiteral("2"))),
+                  QString());
+        EXPECT_EQ(m_engine->requests().size(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == showing; }, 1000));
+        QTest::qWait(50);
+        EXPECT_EQ(failed.count(), showing);
+        EXPECT_EQ(failed.last().at(0).toString(), m_folder.filePath(QStringLiteral("data/sub/q1.swf")));
+        EXPECT_EQ(failed.last().at(1).toString(),
+                  qv::flash::noFunctionReason(QStringLiteral("OperationType")));
+    }
+
+    // The engine's answer about a movie that was replaced while the call waited is about no movie shown now.
+    m_engine->offerFunction(QStringLiteral("OperationType"), [&](const QString &) -> QString {
+        m_flash->setMovie(QStringLiteral("xxxx.swf"));
+        throw qv::flash::NoFunctionError(qv::flash::noFunctionMessage(QStringLiteral("OperationType")));
+    });
+    m_flash->beginShowing();
+    m_flash->setMovie(name);
+    EXPECT_EQ(m_flash->CallFunction(request(QStringLiteral("OperationType"), QStringLiteral("3"))),
+              QString());
+    EXPECT_FALSE(m_flash->movieFailed());
+    QTest::qWait(50);
+    EXPECT_EQ(failed.count(), 2);
 }
 
 TEST_F(ScriptedControl, EnabledScaleAlignmentAndPlayReachTheEngine) {

@@ -150,17 +150,30 @@ TEST_F(RuffleControl, ARequestWaitsForAnEngineThatIsStarvedForAWhile) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("ready")) == 2; }, 10000));
 }
 
+// A script's answer from the page. It may come after the wait has given up, or as the page goes, so what it
+// writes is held by the callback rather than by the frame that asked.
+struct PageAnswer {
+    bool done = false;
+    QVariant value;
+};
+std::shared_ptr<const PageAnswer> askPage(QWebEnginePage *page, const QString &script) {
+    auto answer = std::make_shared<PageAnswer>();
+    page->runJavaScript(script, [answer](const QVariant &value) {
+        answer->value = value;
+        answer->done = true;
+    });
+    static_cast<void>(QTest::qWaitFor([&] { return answer->done; }, 10000));
+    return answer;
+}
+QVariant pageValue(TShockwaveFlash *flash, const QString &script) {
+    const auto answer = askPage(qobject_cast<QWebEngineView *>(flash->focusProxy())->page(), script);
+    EXPECT_TRUE(answer->done) << script.toStdString();
+    return answer->value;
+}
+
 // The page's frame gate: {open, shown, ...} as the page reports it.
 QVariantMap gateOf(TShockwaveFlash *flash) {
-    auto *view = qobject_cast<QWebEngineView *>(flash->focusProxy());
-    QVariantMap state;
-    bool done = false;
-    view->page()->runJavaScript(QStringLiteral("qvHost.state().gate"), [&](const QVariant &value) {
-        state = value.toMap();
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    return state;
+    return pageValue(flash, QStringLiteral("qvHost.state().gate")).toMap();
 }
 
 TEST_F(RuffleControl, AStillMovieRestsYetTakesClicksAndRequestsAndAHiddenOneStaysPaused) {
@@ -222,7 +235,7 @@ TEST_F(RuffleControl, SwitchingMoviesReachesTheNewMovieEveryTime) {
     EXPECT_EQ(count(QStringLiteral("op")), movies.size());
     // The previous movie's function does not answer for a movie that offers none.
     m_flash->setMovie(file("data/plain.swf"));
-    EXPECT_THROW(m_flash->CallFunction(kAnswer), qv::Error);
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
 }
 
 // The candidate pressing 下一题 before each movie has loaded, through more movies than two players take (each
@@ -291,15 +304,7 @@ TEST_F(RuffleControl, NamesOfNoFileAndBrokenFilesLeaveTheControlEmptyAndUsable) 
 
 // The page's own record of the movie and its player: {state, mode, loaded (bytes unpacked), loads, ...}.
 QVariantMap hostState(TShockwaveFlash *flash) {
-    auto *view = qobject_cast<QWebEngineView *>(flash->focusProxy());
-    QVariantMap state;
-    bool done = false;
-    view->page()->runJavaScript(QStringLiteral("qvHost.state()"), [&](const QVariant &value) {
-        state = value.toMap();
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    return state;
+    return pageValue(flash, QStringLiteral("qvHost.state()")).toMap();
 }
 
 TEST_F(RuffleControl, AMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
@@ -494,22 +499,112 @@ TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
     }
 }
 
+// A player that has given way may still run its shell's first frame, and a shell's start is taken up after
+// the command that told it: neither may start a child in the player after it. Here the commands of the old
+// player come when the test says, not when the engine happens to send them.
+TEST_F(RuffleControl, AShellThatHasGivenWayStartsNothingInThePlayerAfterIt) {
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    // The shell's command, whose start of the child is kept back until the test lets it run.
+    ASSERT_EQ(
+        pageValue(m_flash, QStringLiteral("(() => { const native = window.setTimeout; window.qvHeld = [];"
+                                          "window.setTimeout = f => (window.qvHeld.push(f), 0);"
+                                          "const player = document.getElementById('player');"
+                                          "window.qvOld = player.onFSCommand;"
+                                          "try { player.onFSCommand('quorvane:shell', ''); }"
+                                          "finally { window.setTimeout = native; }"
+                                          "return window.qvHeld.length; })()"))
+            .toInt(),
+        1);
+
+    // A stage of another size: a new player, whose shell is still starting when the old one speaks again.
+    auto *page = qobject_cast<QWebEngineView *>(m_flash->focusProxy())->page();
+    m_flash->setMovie(file("data/big.swf"));
+    page->runJavaScript(QStringLiteral("window.qvWasReady = qvHost.state().shellReady;"
+                                       "window.qvOld('quorvane:shell', '');"));
+    m_flash->setMovie(QStringLiteral("xxx.swf"));
+    m_flash->setMovie(file("data/big.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_FALSE(pageValue(m_flash, QStringLiteral("window.qvWasReady")).toBool());
+
+    // The new shell is ready and loading its next child when the old shell's start is taken up.
+    m_flash->setMovie(file("data/big.swf"));
+    EXPECT_EQ(pageValue(m_flash, QStringLiteral("(() => { const state = qvHost.state().state;"
+                                                "window.qvHeld.forEach(f => f());"
+                                                "return state + ' ' + qvHost.state().loads; })()"))
+                  .toString()
+                  .toStdString(),
+              "loading 2");
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(hostState(m_flash)[QStringLiteral("loads")].toInt(), 2);
+    QTest::qWait(200);
+    EXPECT_EQ(failed.count(), 0) << failed.value(0).value(1).toString().toStdString();
+}
+
+// The page's word that a load failed comes through the channel, and may arrive after the control has moved
+// on: only the present load's failure is told.
+TEST_F(RuffleControl, TheFailureOfALoadGivenWayIsNotChargedToTheNext) {
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    m_flash->setMovie(file("data/q1.swf"));
+    ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    m_flash->setMovie(file("data/q2.swf"));
+    auto *engine = dynamic_cast<qv::flash::RuffleEngine *>(m_flash->engine());
+    ASSERT_NE(engine, nullptr);
+    auto *bridge = engine->findChild<qv::flash::HostBridge *>();
+    ASSERT_NE(bridge, nullptr);
+    bridge->failed(1); // the first setMovie of this control
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    QTest::qWait(200);
+    EXPECT_EQ(failed.count(), 0);
+}
+
+// A movie played on its own that never registers the function the program calls (an ActionScript 3 player of
+// some other package): once the wait for it has run out, it is reported with its file, and for the rest of
+// that showing nothing asks the page again, the demonstration's reload included. Shown anew, it is told
+// again.
+TEST_F(RuffleControl, AMovieWithoutTheFunctionIsReportedOncePerShowingAndNotWaitedForAgain) {
+    const QString movie = file("data/other.swf");
+    flashtest::writeFile(movie, flashtest::actionScript3Movie());
+    const QString demo =
+        QStringLiteral("<invoke name=\"OperationType\" "
+                       "returntype=\"xml\"><arguments><string>2</string></arguments></invoke>");
+    QSignalSpy failed(m_flash, &TShockwaveFlash::MovieFailed);
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        m_flash->beginShowing();
+        m_flash->setMovie(QStringLiteral("xxx.swf"));
+        m_flash->setMovie(movie);
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == showing; }, 10000));
+        EXPECT_EQ(failed.last().at(0).toString(), movie);
+        EXPECT_EQ(failed.last().at(1).toString(),
+                  qv::flash::noFunctionReason(QStringLiteral("OperationType")));
+
+        pageValue(m_flash,
+                  QStringLiteral("window.qvCalls = 0; if (!window.qvCounted) { const call = qvHost.call;"
+                                 "qvHost.call = (...a) => (++window.qvCalls, call.apply(qvHost, a));"
+                                 "window.qvCounted = true; } true"));
+        EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
+        m_flash->setMovie(QStringLiteral("xx.swf"));
+        m_flash->setMovie(movie);
+        EXPECT_EQ(m_flash->CallFunction(demo), QString());
+        EXPECT_EQ(pageValue(m_flash, QStringLiteral("window.qvCalls")).toInt(), 0);
+        QTest::qWait(200);
+        EXPECT_EQ(failed.count(), showing);
+    }
+    // The control goes on playing movies that answer.
+    m_flash->beginShowing();
+    m_flash->setMovie(file("data/q1.swf"));
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+}
+
 // The page's scripts are files of the program's scheme, so their lines are their own; the movie limits come
 // from the program.
 TEST_F(RuffleControl, TheHostPageLoadsItsScriptsFromTheSchemeWithTheProgramsLimits) {
     m_flash->setMovie(file("data/q1.swf"));
     ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
-    auto *view = qobject_cast<QWebEngineView *>(m_flash->focusProxy());
-    const auto evaluate = [&](const QString &script) {
-        QVariant value;
-        bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant &v) {
-            value = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-        return value;
-    };
+    const auto evaluate = [&](const QString &script) { return pageValue(m_flash, script); };
     const QStringList scripts =
         evaluate(QStringLiteral("[...document.scripts].map(s => s.src ? new URL(s.src).pathname : 'inline')"))
             .toStringList();
@@ -541,6 +636,16 @@ TEST_F(RuffleControl, AMovieThatBringsThePageDownTwiceIsReportedOnceAndNotPlayed
         const qint64 renderer = view->page()->renderProcessPid();
         return renderer > 0 && ::kill(pid_t(renderer), SIGKILL) == 0 && ended.wait(15000);
     };
+    // A hidden control's movie is paused: the page ending then came from another page of the renderer.
+    m_window->hide();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->renderProcessPid() > 0; }, 15000));
+        ASSERT_TRUE(crash());
+    }
+    m_window->show();
+    EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+    EXPECT_EQ(failed.count(), 0);
+
     ASSERT_TRUE(crash());
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
     EXPECT_EQ(failed.count(), 0);
@@ -584,20 +689,12 @@ TEST(RuffleScheme, ServesProgramFilesOnly) {
     page.load(QUrl(QStringLiteral("quorvane://app/probe.html")));
     ASSERT_TRUE(loaded.wait(15000));
     const auto fetch = [&](const QString &url) {
-        QVariant answer;
-        bool done = false;
-        page.runJavaScript(
-            QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', '%1', false);"
-                           "try { x.send(); return x.status + ':' + x.responseText; }"
-                           "catch (e) { return 'blocked'; } })()")
-                .arg(url),
-            [&](const QVariant &v) {
-                answer = v;
-                done = true;
-            });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            return QStringLiteral("no answer");
-        return answer.toString();
+        const auto answer = askPage(
+            &page, QStringLiteral("(() => { const x = new XMLHttpRequest(); x.open('GET', '%1', false);"
+                                  "try { x.send(); return x.status + ':' + x.responseText; }"
+                                  "catch (e) { return 'blocked'; } })()")
+                       .arg(url));
+        return answer->done ? answer->value.toString() : QStringLiteral("no answer");
     };
     EXPECT_EQ(fetch(QStringLiteral("/files/inside.txt")), QStringLiteral("200:inside"));
     EXPECT_EQ(fetch(QStringLiteral("/files/settings.ini")), QStringLiteral("blocked"));

@@ -81,6 +81,26 @@ TEST_F(ChapterScreenTest, EachToolButtonCallsItsOperation) {
         EXPECT_TRUE(button.isNull());
 }
 
+// The first question's movie is missing: each entry into the chapter shows it anew, and tells it again.
+TEST_F(ChapterScreenTest, AMissingFirstMovieIsToldAtEachEntryIntoTheChapter) {
+    namespace uitest = qv::ui::testing;
+    ASSERT_TRUE(QFile::remove(fixture.path(QStringLiteral("data/Q11.swf"))));
+    for (int entry = 1; entry <= 2; ++entry) {
+        SCOPED_TRACE(entry);
+        uitest::answerNextBox(qv::ui::Ok);
+        startChapterOne();
+        ASSERT_TRUE(uitest::waitForAnswers());
+        release(ChapterForm->showBtn);
+        release(ChapterForm->backBtn);
+    }
+    QTest::qWait(300);
+    const auto boxes = uitest::shownBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    for (const auto &box : boxes)
+        EXPECT_TRUE(box.text.contains(QStringLiteral("data/Q11.swf"))) << box.text.toStdString();
+    EXPECT_TRUE(questionMovie()->requests().isEmpty());
+}
+
 TEST_F(ChapterScreenTest, RemoveTakesTheQuestionOutOfTheCollection) {
     exec(QStringLiteral("update QuesCont set coll=1 where QID in ('Q21', 'Q32')"));
     command(QStringLiteral("collection_ks"));

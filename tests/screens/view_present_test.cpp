@@ -209,19 +209,22 @@ QList<qv::ui::testing::ShownBox> boxesFromHere(qsizetype before) {
     return qv::ui::testing::shownBoxes().mid(before);
 }
 
-TEST_F(ViewPresentTest, AQuestionMovieThatCannotBePlayedIsReportedOnceWithItsFile) {
+TEST_F(ViewPresentTest, AQuestionMovieThatCannotBePlayedIsReportedOncePerShowingWithItsFile) {
     namespace uitest = qv::ui::testing;
-    // Missing from the installation, then refused by the engine at every load; the unload names, showing the
-    // answer and the demonstration (which loads the movie again) say nothing more.
+    // Missing from the installation, refused by the engine at every load, and one without the function that
+    // shows the answer; each shown twice in a row. The unload names, showing the answer and the demonstration
+    // (which loads the movie again) say nothing more in that showing.
     QFile::remove(fixture.path(QStringLiteral("data/Q12.swf")));
     questionMovie()->refuseFile(fixture.path(QStringLiteral("data/Q11.swf")));
     const struct {
         const char *movie;
         QString reason;
     } cases[] = {{"Q12.swf", QStringLiteral("文件不存在或无法读取")},
-                 {"Q11.swf", qv::flash::notAMovieReason()}};
+                 {"Q11.swf", qv::flash::notAMovieReason()},
+                 {"Q13.swf", qv::flash::noFunctionReason(QStringLiteral("OperationType"))}};
     TShockwaveFlash *movie = ChapterForm->ShockwaveFlash1;
-    for (const auto &c : cases) {
+    for (int showing = 0; showing < 6; ++showing) {
+        const auto &c = cases[showing / 2];
         SCOPED_TRACE(c.movie);
         const qsizetype before = uitest::shownBoxes().size();
         uitest::answerNextBox(qv::ui::Ok);
@@ -238,8 +241,9 @@ TEST_F(ViewPresentTest, AQuestionMovieThatCannotBePlayedIsReportedOnceWithItsFil
         EXPECT_TRUE(boxes[0].text.contains(c.reason)) << boxes[0].text.toStdString();
         EXPECT_EQ(boxes[0].icon, qv::ui::Icon::Error);
     }
-    // The demonstration's reloads never reached a movie.
-    EXPECT_TRUE(questionMovie()->requests().isEmpty());
+    // The demonstration's reloads never reached a movie; the one without the function was asked once a
+    // showing.
+    EXPECT_EQ(questionMovie()->requests().size(), 2);
 
     const qsizetype before = uitest::shownBoxes().size();
     Tview::BackToMain();
@@ -276,6 +280,38 @@ TEST_F(ViewPresentExamTest, AMissingQuestionMovieOfAnExamIsReportedOnce) {
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("文件不存在或无法读取")))
         << boxes[0].text.toStdString();
     EXPECT_TRUE(questionMovie()->requests().isEmpty());
+}
+
+// Exam movies that offer no OperationType: the exam request at each arrival finds none; the box names the
+// movie once for that arrival, and showing the answer asks it nothing more.
+TEST_F(ViewPresentExamTest, AQuestionMovieWithoutTheFunctionIsReportedAtEachArrivalWithItsFile) {
+    namespace uitest = qv::ui::testing;
+    questionMovie()->withdrawFunction(QStringLiteral("OperationType"));
+    const auto toldOf = [](const QString &file) {
+        return qv::flash::movieFailedMessage(QDir::toNativeSeparators(file),
+                                             qv::flash::noFunctionReason(QStringLiteral("OperationType")));
+    };
+    uitest::answerNextBox(qv::ui::Ok);
+    enterExam();
+    ASSERT_TRUE(uitest::waitForAnswers());
+    const QString first = questionMovie()->loadedFile();
+    click(ExamineBForm->showBtn);
+    auto boxes = boxesFromHere(0);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, toldOf(first));
+    EXPECT_EQ(questionMovie()->requests().size(), 1);
+
+    // The next question and back: each arrival is a showing of its own.
+    for (TBitmapButton *button : {ExamineBForm->nextBtn, ExamineBForm->prevBtn}) {
+        uitest::answerNextBox(qv::ui::Ok);
+        click(button);
+        ASSERT_TRUE(uitest::waitForAnswers());
+        click(ExamineBForm->showBtn);
+    }
+    boxes = boxesFromHere(0);
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[2].text, toldOf(first));
+    EXPECT_EQ(questionMovie()->requests().size(), 3);
 }
 
 TEST_F(ViewPresentTest, CentreOverTruncatesTowardZero) {
