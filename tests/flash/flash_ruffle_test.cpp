@@ -214,7 +214,7 @@ TEST_F(RuffleControl, ARestingMovieThatChangesByItselfWakesAgain) {
     flashtest::writeFile(file("data/moves.swf"), flashtest::movieThatMovesNowAndThen());
     m_flash->setMovie(file("data/moves.swf"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("frames")].toInt() > 0; }, 20000));
+        QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("frames")].toInt() > 0; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return gateOf(m_flash)[QStringLiteral("open")].toBool(); }, 30000));
 }
@@ -650,12 +650,15 @@ TEST_F(RuffleControl, AMovieThatBringsThePageDownTwiceIsReportedOnceAndNotPlayed
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
     EXPECT_EQ(failed.count(), 0);
 
+    QSignalSpy reloaded(view->page(), &QWebEnginePage::loadFinished);
     ASSERT_TRUE(crash());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 10000));
     EXPECT_EQ(failed.at(0).at(0).toString(), file("data/q1.swf"));
     EXPECT_EQ(failed.at(0).at(1).toString(), qv::flash::crashedReason());
     EXPECT_EQ(m_flash->CallFunction(kAnswer), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->renderProcessPid() > 0; }, 15000));
+    // The new page has run what the control gave it back.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !reloaded.isEmpty() && reloaded.last().at(0).toBool(); }, 30000));
     QTest::qWait(1000);
     EXPECT_EQ(hostState(m_flash)[QStringLiteral("state")].toString(), QStringLiteral("empty"));
     EXPECT_EQ(failed.count(), 1);

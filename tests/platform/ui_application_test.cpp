@@ -5,6 +5,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTesting.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -152,10 +153,12 @@ TEST(MessageBox, TimersKeepTickingWhileTheBoxIsOpen) {
     int ticks = 0;
     QTimer clock;
     clock.setInterval(10);
-    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    // The answer is queued only from inside the box's own loop, once the clock has ticked there a few times.
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() && ++ticks == 5)
+            uitest::answerNextBox(qv::ui::Ok);
+    });
     clock.start();
-    // The answer is queued only from inside the box's own loop, after a while.
-    QTimer::singleShot(200, [] { uitest::answerNextBox(qv::ui::Ok); });
     qv::ui::messageBox(QStringLiteral("交卷提示"), QStringLiteral("是否交卷？"), qv::ui::Icon::Question,
                        qv::ui::Buttons::OkCancel);
     EXPECT_GE(ticks, 5);

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QSpontaneKeyEvent>
-#include <QTimer>
 #include <functional>
 
 namespace {
@@ -112,18 +111,13 @@ TEST_F(ExamWindowTest, TimeUpWhileTheHandInQuestionIsOpenAsksAgainOverItAndKeeps
     // Each box, as it comes up, with the box it stands over.
     BoxStacking stacking;
     qApp->installEventFilter(&stacking);
-    // The last second runs out while the candidate is still reading the end button's question.
-    std::function<void()> runOut = [&] {
-        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            QTimer::singleShot(0, runOut);
-            return;
-        }
+    // The last second runs out while the candidate is still reading the end button's question, which is
+    // answered last.
+    answerNextBox(qv::ui::Ok, [&] {
         // The time-up box and the second question come up, and are answered, inside this tick.
         clock.advance(1000);
         EXPECT_TRUE(scoreCountForm->isVisible());
-        answerNextBox(qv::ui::Ok); // the first question, answered last
-    };
-    QTimer::singleShot(0, runOut);
+    });
     click(ExamineBForm->endBtn);
     ASSERT_TRUE(waitForAnswers());
     qApp->removeEventFilter(&stacking);

@@ -58,8 +58,8 @@ public:
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
     }
 
-    void queue(int button) {
-        m_answers.push_back(button);
+    void queue(int button, std::function<void()> whileOpen) {
+        m_answers.push_back({button, std::move(whileOpen)});
         // The first look comes from the loop of whatever runs next, the box's own loop included.
         QTimer::singleShot(0, this, [this] { poll(); });
         m_poll.start();
@@ -74,22 +74,42 @@ public:
         if (!box || !box->isVisible() || box->property(AnsweredProperty).toBool())
             return;
         box->setProperty(AnsweredProperty, true);
-        const int answer = m_answers.front();
+        Answer next = std::move(m_answers.front());
         m_answers.pop_front();
-        ShownBox shown{box->windowTitle(), box->text(), ourIcon(box->icon()), answer};
-        QAbstractButton *button = box->button(qtButton(answer));
+        if (m_answers.empty())
+            m_poll.stop();
+        ShownBox shown{box->windowTitle(), box->text(), ourIcon(box->icon()), next.button};
+        if (!next.whileOpen) {
+            give(box, shown);
+            return;
+        }
+        // From a timer of its own: a timer does not fire again while its handler runs, and the poll must
+        // answer the boxes that come up meanwhile. The box stays pending until it is answered.
+        ++m_running;
+        QTimer::singleShot(0, this, [this, box = QPointer<QMessageBox>(box), shown, next] {
+            next.whileOpen();
+            --m_running;
+            give(box, shown);
+        });
+    }
+
+    void give(QMessageBox *box, ShownBox shown) {
+        QAbstractButton *button = box && box->isVisible() ? box->button(qtButton(shown.answer)) : nullptr;
         if (!button)
             shown.answer = NoButton;
         m_shown.append(shown);
         if (button)
             button->click();
-        else
+        else if (box)
             box->reject();
-        if (m_answers.empty())
-            m_poll.stop();
     }
 
-    std::deque<int> m_answers;
+    struct Answer {
+        int button;
+        std::function<void()> whileOpen;
+    };
+    std::deque<Answer> m_answers;
+    int m_running = 0;
     QList<ShownBox> m_shown;
     QTimer m_poll;
 };
@@ -103,11 +123,15 @@ Answerer &answerer() {
 } // namespace
 
 void answerNextBox(int button) {
-    answerer().queue(button);
+    answerer().queue(button, {});
+}
+
+void answerNextBox(int button, std::function<void()> whileOpen) {
+    answerer().queue(button, std::move(whileOpen));
 }
 
 int pendingAnswers() {
-    return static_cast<int>(answerer().m_answers.size());
+    return static_cast<int>(answerer().m_answers.size()) + answerer().m_running;
 }
 
 bool waitForAnswers(int timeoutMs) {

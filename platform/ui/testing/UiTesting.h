@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Test seam: answer the real modal message boxes the program shows, and read what they showed.
 namespace qv::ui::testing {
@@ -19,6 +20,9 @@ struct ShownBox {
 // Queues an answer for the next message box that becomes the active modal widget; several calls answer
 // boxes in turn. Call it before the code that opens the box.
 void answerNextBox(int button);
+// The same, but first runs whileOpen inside the box's own loop, with the box open; boxes that whileOpen
+// brings up are answered by answers it queues. The box counts as pending until it was answered.
+void answerNextBox(int button, std::function<void()> whileOpen);
 int pendingAnswers();
 // Runs the event loop until every queued answer was given; false when the time ran out.
 bool waitForAnswers(int timeoutMs = 5000);
