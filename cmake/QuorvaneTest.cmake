@@ -1,12 +1,13 @@
 # quorvane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [LABELS <labels...>]
-#                   [TIMEOUT <s>] [NO_MAIN] [CASES <test names...>])
+#                   [TIMEOUT <s>] [NO_MAIN] [CASES <test names...>] [SHARDS <n>])
 # One executable per unit, run under CTest with the offscreen platform and a UTF-8 locale. NO_MAIN: the sources
 # bring their own main(). CASES: each named case runs in a process of its own (for code that may run once per
-# process), as <name>.<case>.
+# process), as <name>.<case>. SHARDS: the cases are dealt out to n processes (GoogleTest's sharding), as
+# <name>.shard<i>, so that a long unit runs in parallel and each part stays well inside its time-out.
 # LABELS ruffle: the test needs the Ruffle engine; LABELS webengine: the test starts Qt WebEngine. Under the
 # sanitizers WebEngine's own code reports a false new/delete type mismatch, so that one check is off for those.
 function(quorvane_add_test name)
-  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;CASES" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "TIMEOUT;SHARDS" "SOURCES;LIBS;ENV;LABELS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT T_NO_MAIN)
@@ -29,12 +30,25 @@ function(quorvane_add_test name)
       add_test(NAME ${name}.${c} COMMAND ${name} --gtest_filter=*.${c})
       list(APPEND tests ${name}.${c})
     endforeach()
+  elseif(T_SHARDS)
+    set(tests "")
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.shard${i} COMMAND ${name})
+      set_tests_properties(${name}.shard${i} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i};${env}")
+      list(APPEND tests ${name}.shard${i})
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name})
     set(tests ${name})
   endif()
   foreach(t ${tests})
-    set_tests_properties(${t} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    get_test_property(${t} ENVIRONMENT own)
+    if(NOT own)
+      set(own "${env}")
+    endif()
+    set_tests_properties(${t} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${own}")
     if(T_LABELS)
       set_tests_properties(${t} PROPERTIES LABELS "${T_LABELS}")
     endif()
