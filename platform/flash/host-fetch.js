@@ -5,8 +5,12 @@
   window.fetch = function (input, init) {
     const href = typeof input === "string" ? input : (input instanceof URL ? input.href : input.url);
     const url = new URL(href, document.baseURI);
-    if (url.protocol !== "quorvane:")
+    if (url.protocol !== "quorvane:") {
+      // An address a movie makes itself (data:).
+      if (window.qvOtherLoad)
+        window.qvOtherLoad();
       return nativeFetch(input, init);
+    }
     // The program folder's files count against what the player may hold (host-page.js keeps the count).
     const meter = url.pathname.startsWith("/files/") && window.qvFileMeter ? window.qvFileMeter(url.href) : null;
     return new Promise((resolve, reject) => {

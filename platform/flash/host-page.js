@@ -4,15 +4,16 @@
 (() => {
   // The engine keeps part of every movie loaded into a shell until the player goes: a shell gives way to a new
   // player after so many movies, or once the movies it has loaded come to so many bytes (each the larger of its
-  // file and its unpacked length).
+  // file and its unpacked length). It gives way too once a movie has loaded anything itself: what went into
+  // another level stays when the shell unloads its movie from level 1, and a load still under way lands after.
   const childLoadsPerShell = window.qvLimits.moviesPerPlayer;
   const bytesPerPlayer = window.qvLimits.bytesPerPlayer;
   const shellNames = new Set(["qvLoad", "qvUnload", "qvGet", "qvPlay", "qvStop", "qvStage"]);
   const st = {
     presentation: {scale: "showAll", align: "", quality: "high", wmode: "window"},
     mode: "none", shellUrl: null, shellReady: false,
-    movie: null, state: "empty", serial: 0, childLoads: 0, loadedBytes: 0, readyAt: 0, readyFrames: 0, input: true,
-    stopped: false,
+    movie: null, state: "empty", serial: 0, childLoads: 0, loadedBytes: 0, ownLoads: false, readyAt: 0, readyFrames: 0,
+    input: true, stopped: false,
   };
   let bridge = null;
   const outbox = [];
@@ -537,6 +538,7 @@
     player = created;
     st.childLoads = 0;
     st.loadedBytes = 0;
+    st.ownLoads = false;
     player.id = "player";
     player.onFSCommand = (command, args) => onCommand(created, command, args);
     player.style.pointerEvents = st.input ? "" : "none";
@@ -611,12 +613,18 @@
     const signature = String.fromCharCode(head[0], head[1], head[2]);
     return ["FWS", "CWS", "ZWS"].includes(signature) ? new DataView(buffer).getUint32(4, true) : 0;
   }
+  // A load from an address the movie makes itself (data:) is not counted, but it too stays in the player.
+  window.qvOtherLoad = () => {
+    st.ownLoads = true;
+  };
   window.qvFileMeter = href => {
     const movie = st.movie, owner = player;
     // The movie's own file: its setMovie counted it already, by the file it was then.
     const own = movie !== null && !movie.fetched && href === new URL(movie.url, document.baseURI).href;
     if (own)
       movie.fetched = true;
+    else
+      st.ownLoads = true;
     const held = () => movie ? (movie.held ?? movie.length) : st.loadedBytes;
     return {
       room: () => own ? bytesPerPlayer : bytesPerPlayer - held(),
@@ -672,6 +680,10 @@
 
   // Loads the shell into a new player; when the engine cannot start it, whichever movie waits for it fails.
   function startShell(shell) {
+    newPlayer();
+    st.mode = "shell";
+    st.shellUrl = shell;
+    st.shellReady = false;
     const starting = player;
     player.ruffle().load(config(shell)).then(gate.loaded, () => {
       if (starting === player && st.movie && st.state === "loading")
@@ -685,10 +697,6 @@
       gate.wake();
       if (st.movie || (st.mode === "shell" && st.shellUrl === desc.shell))
         return;
-      newPlayer();
-      st.mode = "shell";
-      st.shellUrl = desc.shell;
-      st.shellReady = false;
       startShell(desc.shell);
     },
 
@@ -700,8 +708,10 @@
         st.movie = null;
         st.state = "empty";
         // A shell still starting is kept for the next movie; it has loaded nothing yet.
-        if (st.mode === "shell" && st.shellReady)
+        if (st.mode === "shell" && st.shellReady && !st.ownLoads)
           player.qvUnload();
+        else if (st.mode === "shell" && st.shellReady)
+          startShell(st.shellUrl);
         else if (st.mode !== "none" && st.mode !== "shell") {
           newPlayer();
           st.mode = "none";
@@ -715,15 +725,12 @@
       st.state = "loading";
       if (desc.shell) {
         const room = st.loadedBytes === 0 || st.loadedBytes + st.movie.length <= bytesPerPlayer;
-        if (st.mode === "shell" && st.shellUrl === desc.shell && st.childLoads < childLoadsPerShell && room) {
+        if (st.mode === "shell" && st.shellUrl === desc.shell && st.childLoads < childLoadsPerShell && room &&
+            !st.ownLoads) {
           if (st.shellReady)
             startChild();
           return;
         }
-        newPlayer();
-        st.mode = "shell";
-        st.shellUrl = desc.shell;
-        st.shellReady = false;
         startShell(desc.shell);
       } else {
         newPlayer();

@@ -474,6 +474,51 @@ TEST_F(RuffleControl, FilesAMovieLoadsItselfCountAgainstTheBound) {
     }
 }
 
+// A movie that loads a file into another level leaves it there when the shell unloads the movie, and a load
+// still under way lands after it: nothing of it shows over the next movie, nor over an empty control.
+TEST_F(RuffleControl, ALevelAMovieLoadsItselfDoesNotOutliveIt) {
+    const QByteArray level = flashtest::questionMovie({200, 150, false});
+    flashtest::writeFile(file("data/level.swf"), level);
+    const QString fromFile = QStringLiteral("quorvane://app/files/data/level.swf");
+    const QString fromData =
+        QStringLiteral("data:application/x-shockwave-flash;base64,") + QString::fromLatin1(level.toBase64());
+    // Level 2 of the control's player as its shell finds it, "none" where there is none.
+    const auto level2 = [&] {
+        return pageValue(m_flash, QStringLiteral("(() => { const player = document.getElementById('player');"
+                                                 "const v = player.qvGet ? player.qvGet('_level2') : null;"
+                                                 "return v === null ? 'none' : String(v); })()"))
+            .toString()
+            .toStdString();
+    };
+    flashtest::writeFile(file("data/loadsfile.swf"),
+                         flashtest::questionMovie({400, 300, true, true, {fromFile}}));
+    flashtest::writeFile(file("data/loadsdata.swf"),
+                         flashtest::questionMovie({400, 300, true, true, {fromData}}));
+    const std::pair<const char *, QString> cases[] = {{"data/loadsfile.swf", file("data/q2.swf")},
+                                                      {"data/loadsfile.swf", QStringLiteral("xxx.swf")},
+                                                      {"data/loadsdata.swf", file("data/q2.swf")}};
+    for (const auto &[movie, next] : cases) {
+        SCOPED_TRACE(std::string(movie) + " then " + next.toStdString());
+        m_commands->clear();
+        m_flash->setMovie(file(QString::fromLatin1(movie)));
+        ASSERT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(m_commands->cbegin(), m_commands->cend(), [](const QList<QVariant> &call) {
+                    return call.at(0).toString() == QLatin1String("ready") &&
+                           call.at(1).toString() == QLatin1String("200");
+                });
+            },
+            20000));
+        ASSERT_EQ(level2(), "_level2");
+        m_flash->setMovie(next);
+        if (next != QLatin1String("xxx.swf")) {
+            EXPECT_EQ(m_flash->CallFunction(kAnswer), QStringLiteral("<string>got 1</string>"));
+        }
+        EXPECT_EQ(level2(), "none");
+    }
+}
+
 // A shell holds what it has loaded: it gives way to a new player before its movies come to more than
 // the page's budget, however few they are. A movie counts as the larger of its file and its unpacked length.
 TEST_F(RuffleControl, AShellGivesWayByTheBytesItHasLoaded) {
