@@ -92,7 +92,7 @@ void freeEarlierExamButtons() {
 
 void TCtl::CreateExamTable() {
     // A paper still waiting to be put back after a reopen is replaced by this one.
-    m_paperPending = false;
+    m_paperToRestore.reset();
     Query query(dbForm->UniConnection1);
     TdbCtl::RunStatement(query, JtempExamDropSql);
     TdbCtl::RunStatement(query, JtempExamCreateSql);
@@ -260,8 +260,6 @@ void TCtl::HandIn() {
 }
 
 void TCtl::ScoreExam() {
-    if (m_paperLost)
-        throw qv::Error(QStringLiteral("试卷的答题情况无法读取，未能评分"));
     // The states are read whole before anything is shown: a paper that cannot be read is reported, never
     // scored as wrong.
     QStringList states;

@@ -10,6 +10,8 @@
 
 #include <QVariant>
 
+#include <utility>
+
 using qv::data::Query;
 
 // Every write here lets the bank's error through, so a mark that was not stored is reported and its
@@ -92,7 +94,6 @@ QString TCtl::reopenBank(std::optional<PaperRows> committed) {
     if (!committed)
         m_paperLost = true;
     m_paperToRestore = committed.value_or(PaperRows{});
-    m_paperPending = true;
     bank.setOpenedHandler([] {
         if (Ctl)
             Ctl->restorePaper();
@@ -113,15 +114,15 @@ QString TCtl::reopenBank(std::optional<PaperRows> committed) {
 }
 
 void TCtl::restorePaper() {
-    if (!m_paperPending)
+    if (!m_paperToRestore)
         return;
-    m_paperPending = false;
+    const PaperRows paper = *std::exchange(m_paperToRestore, std::nullopt);
     qv::data::Connection &bank = dbForm->UniConnection1;
     try {
         Query query(bank);
         TdbCtl::RunStatement(query, JtempExamDropSql);
         TdbCtl::RunStatement(query, JtempExamCreateSql);
-        for (const QVariantList &row : std::as_const(m_paperToRestore)) {
+        for (const QVariantList &row : paper) {
             query.setSql(QStringLiteral("insert into JtempExam(JID, CID, QID, examRorW, mark, ansDo) "
                                         "values(:JID, :CID, :QID, :examRorW, :mark, :ansDo)"));
             for (qsizetype i = 0; i < paperColumns().size(); ++i)
@@ -139,7 +140,6 @@ void TCtl::restorePaper() {
             // The reads of the paper then report the missing table.
         }
     }
-    m_paperToRestore.clear();
 }
 
 void TCtl::Mark(int state, int answered) {

@@ -54,9 +54,6 @@ public:
     void ClearCollection();
     void ShowAnswer(TShockwaveFlash *movie);
     void PlayDemo(TShockwaveFlash *movie);
-    // The paper's states could not be carried across a reopen of the bank: it is never scored, and no mark
-    // is stored for it, until a new paper is made.
-    bool PaperLost() const { return m_paperLost; }
 
     // Exam papers in the temporary table.
     void CreateExamTable();
@@ -88,8 +85,9 @@ private:
     int numberAt(int pos) const;
 
     // The paper waiting to be put back at the connection's next open, when the reopen could not open it.
-    PaperRows m_paperToRestore;
-    bool m_paperPending = false;
+    std::optional<PaperRows> m_paperToRestore;
+    // The paper's states could not be carried across a reopen of the bank: it is never scored, and no mark
+    // is stored for it, until a new paper is made.
     bool m_paperLost = false;
 };
 

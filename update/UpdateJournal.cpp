@@ -256,7 +256,7 @@ QString oldJournalPath() {
 }
 
 void checkName(const QString &name) {
-    const QString path = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = localName(name);
     const bool drive = path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || drive || path.endsWith(QLatin1Char('/')) ||
         path.contains(QChar(0)))

@@ -137,6 +137,26 @@ quint16 u16(const char *bytes) {
     return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(bytes));
 }
 
+// A tag's code and body length, from its short header or its long one; first is the header's first byte when
+// the caller has read it already.
+bool readTagHeader(Body &body, const char *first, quint16 &code, qint64 &size) {
+    char tag[6];
+    if (first)
+        tag[0] = *first;
+    else if (!body.read(tag, 1))
+        return false;
+    if (!body.read(tag + 1, 1))
+        return false;
+    code = u16(tag) >> 6;
+    size = u16(tag) & 0x3f;
+    if (size == 0x3f) {
+        if (!body.read(tag + 2, 4))
+            return false;
+        size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(tag + 2));
+    }
+    return true;
+}
+
 // Whether the movie's tags are whole, from its frame header on: each tag's header and body are there, up to
 // an End tag or, when the bytes have a proper end of their own (a packed stream's), up to that end. A plain
 // file gives no sign of where its movie was meant to end but its End tag.
@@ -149,18 +169,13 @@ bool tagsWhole(Body &body, bool endTagNeeded) {
     if (!rect.ok() || !body.read(rateAndCount, 4))
         return false;
     for (;;) {
-        char tag[6];
-        if (!body.read(tag, 1))
+        char first;
+        if (!body.read(&first, 1))
             return !endTagNeeded && body.streamEnded();
-        if (!body.read(tag + 1, 1))
+        quint16 code = 0;
+        qint64 size = 0;
+        if (!readTagHeader(body, &first, code, size))
             return false;
-        const quint16 code = u16(tag) >> 6;
-        qint64 size = u16(tag) & 0x3f;
-        if (size == 0x3f) {
-            if (!body.read(tag + 2, 4))
-                return false;
-            size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(tag + 2));
-        }
         if (!body.skip(size))
             return false;
         if (code == 0)
@@ -205,16 +220,10 @@ SwfInfo readSwfInfo(QIODevice &device) {
 
     // The first tags: FileAttributes says which ActionScript runs, SetBackgroundColor the stage colour.
     for (int tags = 0; tags < 16 && body.position() + 2 <= bodyLength; ++tags) {
-        char tag[6];
-        if (!body.read(tag, 2))
+        quint16 code = 0;
+        qint64 size = 0;
+        if (!readTagHeader(body, nullptr, code, size))
             return info;
-        const quint16 code = u16(tag) >> 6;
-        qint64 size = u16(tag) & 0x3f;
-        if (size == 0x3f) {
-            if (!body.read(tag + 2, 4))
-                return info;
-            size = qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(tag + 2));
-        }
         if (body.position() + size > bodyLength)
             return info;
         if (code == 0 || code == 1)

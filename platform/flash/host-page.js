@@ -557,10 +557,7 @@
       } else if (watched.shadowRoot.getElementById("panic")) {
         observer.disconnect();
         const movie = st.movie;
-        newPlayer();
-        st.mode = "none";
-        st.shellUrl = null;
-        st.shellReady = false;
+        emptyPlayer();
         if (movie)
           fail(movie.token);
       }
@@ -644,10 +641,7 @@
         if (!movie || movie !== st.movie || owner !== player || movie.failed)
           return;
         tell(b => b.overBound(movie.load));
-        newPlayer();
-        st.mode = "none";
-        st.shellUrl = null;
-        st.shellReady = false;
+        emptyPlayer();
         fail(movie.token);
       },
     };
@@ -676,6 +670,14 @@
     if (st.mode === "shell" && st.movie && st.state === "loading")
       startChild();
     changed();
+  }
+
+  // A new player that holds nothing: the next movie starts its own shell or plain load.
+  function emptyPlayer() {
+    newPlayer();
+    st.mode = "none";
+    st.shellUrl = null;
+    st.shellReady = false;
   }
 
   // Loads the shell into a new player; when the engine cannot start it, whichever movie waits for it fails.
@@ -712,12 +714,8 @@
           player.qvUnload();
         else if (st.mode === "shell" && st.shellReady)
           startShell(st.shellUrl);
-        else if (st.mode !== "none" && st.mode !== "shell") {
-          newPlayer();
-          st.mode = "none";
-          st.shellUrl = null;
-          st.shellReady = false;
-        }
+        else if (st.mode !== "none" && st.mode !== "shell")
+          emptyPlayer();
         return;
       }
       const token = String(++st.serial) + "-" + String(Math.random()).slice(2);
