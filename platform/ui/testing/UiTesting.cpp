@@ -122,10 +122,6 @@ Answerer &answerer() {
 }
 } // namespace
 
-void answerNextBox(int button) {
-    answerer().queue(button, {});
-}
-
 void answerNextBox(int button, std::function<void()> whileOpen) {
     answerer().queue(button, std::move(whileOpen));
 }

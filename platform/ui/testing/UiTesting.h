@@ -18,11 +18,10 @@ struct ShownBox {
 };
 
 // Queues an answer for the next message box that becomes the active modal widget; several calls answer
-// boxes in turn. Call it before the code that opens the box.
-void answerNextBox(int button);
-// The same, but first runs whileOpen inside the box's own loop, with the box open; boxes that whileOpen
-// brings up are answered by answers it queues. The box counts as pending until it was answered.
-void answerNextBox(int button, std::function<void()> whileOpen);
+// boxes in turn. Call it before the code that opens the box. A whileOpen given runs first, inside the box's
+// own loop with the box open; boxes that it brings up are answered by answers it queues. The box counts as
+// pending until it was answered.
+void answerNextBox(int button, std::function<void()> whileOpen = {});
 int pendingAnswers();
 // Runs the event loop until every queued answer was given; false when the time ran out.
 bool waitForAnswers(int timeoutMs = 5000);
